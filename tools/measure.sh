@@ -22,22 +22,17 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # One run: prints "map_ms rss_kb cpu_percent".
 measure() {
     local title=$1; shift
-    local start end pid window="" t0 t1
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 &
-    pid=$!
-    until [ -n "$window" ]; do
-        window=$(xdotool search --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -1 || true)
-    done
-    end=$(date +%s%N)
+    local pid map_ms t0 t1
+    read -r pid map_ms < <(/usr/bin/python3 "$(dirname "$0")/launch-timed.py" "$title" "$@")
     sleep 3
     local rss
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
     t0=$(cpu_ticks "$pid")
     sleep 10
     t1=$(cpu_ticks "$pid")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$(( (end - start) / 1000000 )) $rss $(awk -v d=$((t1 - t0)) -v hz="$tick" 'BEGIN {printf "%.2f", 100 * d / hz / 10}')"
+    kill "$pid"
+    while [ -e "/proc/$pid" ]; do sleep 0.1; done
+    echo "$map_ms $rss $(awk -v d=$((t1 - t0)) -v hz="$tick" 'BEGIN {printf "%.2f", 100 * d / hz / 10}')"
 }
 
 declare -A results

@@ -3,6 +3,7 @@
 #include "device/ControlHandlers.h"
 #include "device/IncomingMessages.h"
 #include "device/SystemMidiPorts.h"
+#include "panel/PanelArtwork.h"
 #include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
 #include "shell/TrayIcon.h"
@@ -17,7 +18,7 @@ const juce::Colour orange{0xFFFFA500};
 
 juce::Image picture(const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory(data, size);
+    return PanelArtwork::image(data, size);
 }
 
 std::unique_ptr<juce::ImageComponent> makePicture(const juce::String& name, const juce::Image& image,
@@ -44,6 +45,7 @@ MainComponent::MainComponent() : MainComponent(SystemMidiPorts::instance()) {}
 
 MainComponent::MainComponent(MidiPortLayer& ports) : midiPorts(ports)
 {
+    PanelArtwork::preload();
     launchAtLogin = LoginItems::isApplicationRegistered() ? 1 : 0;
 
     // No tray, no icon: it would only be a stray window at the screen's corner.
@@ -127,10 +129,7 @@ void MainComponent::createChildren()
     gainLabel->setEditable(false, true, false);
     gainLabel->setColour(juce::Label::backgroundWhenEditingColourId, juce::Colours::white);
     gainLabel->setColour(juce::Label::textColourId, orange);
-    gainLabel->setFont(
-        juce::Font(juce::Typeface::createSystemTypefaceFor(
-                       BinaryData::font_Display_otf, static_cast<size_t>(BinaryData::font_Display_otfSize)))
-            .withHeight(60.0f));
+    gainLabel->setFont(juce::Font(PanelArtwork::displayTypeface()).withHeight(60.0f));
     gainLabel->setLookAndFeel(customLookAndFeel.get());
     gainLabel->addListener(labelHandler.get());
     gainLabel->setBounds(145, 120, 120, 60);

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "device/SystemMidiPorts.h"
+#include "panel/PanelArtwork.h"
 #include "shell/MainWindow.h"
 
 NewProjectApplication::NewProjectApplication() = default;
@@ -23,6 +24,9 @@ bool NewProjectApplication::moreThanOneInstanceAllowed()
 
 void NewProjectApplication::initialise(const juce::String&)
 {
+    // The pictures and the display typeface are made on other cores while
+    // the window is set up.
+    PanelArtwork::preload();
     SystemMidiPorts::silenceSystemMidiErrors();
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
 }

@@ -1,5 +1,7 @@
 #include "style/kova7_button.h"
 
+#include "panel/PanelArtwork.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -26,8 +28,7 @@ class CaptionFont final : public juce::DeletedAtShutdown
 public:
     ~CaptionFont() override { clearSingletonInstance(); }
 
-    const juce::Font font{juce::Typeface::createSystemTypefaceFor(
-        BinaryData::font_Display_otf, static_cast<size_t>(BinaryData::font_Display_otfSize))};
+    const juce::Font font{PanelArtwork::displayTypeface()};
 
     JUCE_DECLARE_SINGLETON(CaptionFont, false)
 };

@@ -1,0 +1,131 @@
+#include "panel/PanelArtwork.h"
+
+#include "panel/PngDecoder.h"
+
+#include <BinaryData.h>
+
+#include <future>
+#include <optional>
+#include <map>
+#include <vector>
+
+namespace
+{
+struct Picture
+{
+    const char* data;
+    int size;
+};
+
+juce::Typeface::Ptr loadDisplayTypeface()
+{
+    return juce::Typeface::createSystemTypefaceFor(BinaryData::font_Display_otf,
+                                                   static_cast<size_t>(BinaryData::font_Display_otfSize));
+}
+
+// Two workers that take about as long each: the background alone weighs as
+// much as the other three pictures, and the first typeface costs the
+// framework a scan of the system's fonts.
+const Picture backgroundGroup[] = {{BinaryData::img_Background_png, BinaryData::img_Background_pngSize}};
+const Picture otherGroup[] = {
+    {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize},
+    {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize},
+    {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}};
+
+// Pending work, kept until it is taken or JUCE shuts down, so no image or
+// typeface outlives the framework.
+class Preloads final : public juce::DeletedAtShutdown
+{
+public:
+    ~Preloads() override { clearSingletonInstance(); }
+
+    void start()
+    {
+        std::promise<juce::Typeface::Ptr> typefacePromise;
+        typeface = typefacePromise.get_future().share();
+        startGroup(backgroundGroup, {});
+        startGroup(otherGroup, std::move(typefacePromise));
+    }
+
+    // The decoded image if data is being preloaded, otherwise a null image.
+    juce::Image take(const char* data)
+    {
+        const auto found = pending.find(data);
+        if (found == pending.end())
+            return {};
+        auto image = found->second.get();
+        pending.erase(found);
+        return image;
+    }
+
+    juce::Typeface::Ptr displayTypeface() { return typeface.get(); }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(Preloads)
+
+private:
+    // The typeface, when promised, is made first: the panel needs it before
+    // the later pictures.
+    template <size_t count>
+    void startGroup(const Picture (&group)[count], std::optional<std::promise<juce::Typeface::Ptr>> font)
+    {
+        // Each picture gets its own future, so the panel can take the first
+        // while the worker still decodes the next one.
+        auto promises = std::make_shared<std::vector<std::promise<juce::Image>>>(count);
+        for (size_t i = 0; i < count; ++i)
+            pending.emplace(group[i].data, (*promises)[i].get_future());
+
+        auto fontPromise = std::make_shared<decltype(font)>(std::move(font));
+        std::vector<Picture> pictures(std::begin(group), std::end(group));
+        workers.emplace_back(std::async(std::launch::async,
+                                        [promises, pictures, fontPromise]
+                                        {
+                                            if (fontPromise->has_value())
+                                                (*fontPromise)->set_value(loadDisplayTypeface());
+                                            for (size_t i = 0; i < pictures.size(); ++i)
+                                                (*promises)[i].set_value(decodePng(
+                                                    pictures[i].data, static_cast<size_t>(pictures[i].size)));
+                                        }));
+    }
+
+    std::map<const char*, std::future<juce::Image>> pending;
+    std::shared_future<juce::Typeface::Ptr> typeface;
+    // Destroying one of these waits for its worker to finish.
+    std::vector<std::future<void>> workers;
+};
+
+JUCE_IMPLEMENT_SINGLETON(Preloads)
+
+// The cache finds an embedded picture by its address, as getFromMemory does.
+juce::int64 cacheKey(const char* data)
+{
+    return static_cast<juce::int64>(reinterpret_cast<juce::pointer_sized_int>(data));
+}
+} // namespace
+
+void PanelArtwork::preload()
+{
+    if (Preloads::getInstanceWithoutCreating() != nullptr)
+        return;
+    Preloads::getInstance()->start();
+}
+
+juce::Image PanelArtwork::image(const char* data, int size)
+{
+    const auto key = cacheKey(data);
+    auto image = juce::ImageCache::getFromHashCode(key);
+    if (image.isValid())
+        return image;
+    if (auto* preloads = Preloads::getInstanceWithoutCreating())
+        image = preloads->take(data);
+    if (image.isNull())
+        image = decodePng(data, static_cast<size_t>(size));
+    juce::ImageCache::addImageToCache(image, key);
+    return image;
+}
+
+juce::Typeface::Ptr PanelArtwork::displayTypeface()
+{
+    if (auto* preloads = Preloads::getInstanceWithoutCreating())
+        return preloads->displayTypeface();
+    return loadDisplayTypeface();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The panel's pictures and its display typeface, made once per process.
+// Decoding the large pictures and the framework's first font scan are most
+// of the panel's start-up, so preload() starts them on worker threads while
+// the window is being set up, and the getters wait for what they need.
+namespace PanelArtwork
+{
+// Starts the work; later calls do nothing. Message thread, before anything
+// else in the program asks for a typeface: the framework's font list is not
+// safe to build from two threads at once.
+void preload();
+
+// The embedded picture at data, through the image cache: the preloaded
+// result when there is one, otherwise decoded here. Message thread.
+juce::Image image(const char* data, int size);
+
+// The typeface of the embedded display font. Message thread.
+juce::Typeface::Ptr displayTypeface();
+} // namespace PanelArtwork
