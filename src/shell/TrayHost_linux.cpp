@@ -158,19 +158,22 @@ void TrayIcon::X11Host::activate(juce::ResizableWindow& window)
 void TrayIcon::X11Host::ActivationRetry::start(juce::ResizableWindow& window)
 {
     target = &window;
-    triesLeft = 5;
-    startTimer(150);
+    ticks = 0;
+    startTimer(checkIntervalMs);
 }
 
 void TrayIcon::X11Host::ActivationRetry::timerCallback()
 {
-    if (target == nullptr || !target->isMinimised() || --triesLeft < 0)
+    // Watched closely, so the retries end the moment the window is up: a
+    // retry that came after the user had minimised it again would undo that.
+    if (target == nullptr || !target->isMinimised() || ++ticks > checksBeforeGivingUp)
     {
         stopTimer();
         return;
     }
 
-    host.sendActivation(*target);
+    if (ticks % checksBetweenRequests == 0)
+        host.sendActivation(*target);
 }
 
 void TrayIcon::X11Host::sendActivation(juce::Component& window)

@@ -36,9 +36,9 @@ public:
     // as the user's latest request. A plain map, which is how the framework
     // un-minimises, is held back for seconds by a window manager preventing
     // focus theft while another program has the focus.
-    // Should the window still be minimised a moment later, asks again a few
-    // times: a window manager can drop a request that meets a state change
-    // of its own.
+    // Should the window still be minimised a moment later, asks again every
+    // 300 ms for a second and a half: a window manager can drop a request that
+    // meets a state change of its own.
     void activate(juce::ResizableWindow& window);
 
 private:
@@ -55,9 +55,13 @@ private:
         void timerCallback() override;
 
     private:
+        static constexpr int checkIntervalMs = 20;
+        static constexpr int checksBetweenRequests = 15;
+        static constexpr int checksBeforeGivingUp = 75;
+
         X11Host& host;
         juce::Component::SafePointer<juce::ResizableWindow> target;
-        int triesLeft = 0;
+        int ticks = 0;
     };
 
     TrayIcon& icon;
