@@ -115,7 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             if (pos >= size)
                 break;
             std::uint8_t raw[3]{static_cast<std::uint8_t>(data[pos++] | 0x80), 0, 0};
-            const auto length = juce::MidiMessage::getMessageLengthFromFirstByte(raw[0]);
+            // The framework's table says 1 for 0xF0 and 0xF7 too, but asserts
+            // (and logs) when asked about them.
+            const auto length = raw[0] == 0xF0 || raw[0] == 0xF7
+                                    ? 1
+                                    : juce::MidiMessage::getMessageLengthFromFirstByte(raw[0]);
             for (int i = 1; i < length && i < 3; ++i)
                 raw[i] = pos < size ? static_cast<std::uint8_t>(data[pos++] & 0x7F) : 0;
             message = juce::MidiMessage(raw, std::min(length, 3));
