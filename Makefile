@@ -37,8 +37,8 @@ demo: build
 
 # Tests run one at a time: several of them drive the one X pointer.
 # Every test in the normal build, again with Address- and UndefinedBehavior-
-# Sanitizer, the threaded ones with ThreadSanitizer, and a short fuzzing run.
-test: test-plain test-asan test-tsan fuzz-smoke
+# Sanitizer, a short fuzzing run, and the threaded tests with ThreadSanitizer.
+test: test-plain test-asan fuzz-smoke test-tsan
 
 test-plain: build
 	@tools/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j1
