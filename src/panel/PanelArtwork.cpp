@@ -26,8 +26,9 @@ juce::Typeface::Ptr loadDisplayTypeface()
 // Two workers that take about as long each: the background alone weighs as
 // much as the other three pictures, and the first typeface costs the
 // framework a scan of the system's fonts.
-const Picture backgroundGroup[] = {{BinaryData::img_Background_png, BinaryData::img_Background_pngSize}};
-const Picture otherGroup[] = {
+const std::vector<Picture> backgroundGroup{
+    {BinaryData::img_Background_png, BinaryData::img_Background_pngSize}};
+const std::vector<Picture> otherGroup{
     {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize},
     {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize},
     {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}};
@@ -43,8 +44,8 @@ public:
     {
         std::promise<juce::Typeface::Ptr> typefacePromise;
         typeface = typefacePromise.get_future().share();
-        startGroup(backgroundGroup, {});
-        startGroup(otherGroup, std::move(typefacePromise));
+        startWorker(backgroundGroup, {});
+        startWorker(otherGroup, std::move(typefacePromise));
     }
 
     // The decoded image if data is being preloaded, otherwise a null image.
@@ -64,27 +65,24 @@ public:
 
 private:
     // The typeface, when promised, is made first: the panel needs it before
-    // the later pictures.
-    template <size_t count>
-    void startGroup(const Picture (&group)[count], std::optional<std::promise<juce::Typeface::Ptr>> font)
+    // the later pictures. Each picture gets its own future, so the panel can
+    // take the first while the worker still decodes the next one.
+    void startWorker(const std::vector<Picture>& pictures,
+                     std::optional<std::promise<juce::Typeface::Ptr>> font)
     {
-        // Each picture gets its own future, so the panel can take the first
-        // while the worker still decodes the next one.
-        auto promises = std::make_shared<std::vector<std::promise<juce::Image>>>(count);
-        for (size_t i = 0; i < count; ++i)
-            pending.emplace(group[i].data, (*promises)[i].get_future());
+        std::vector<std::promise<juce::Image>> promises(pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            pending.emplace(pictures[i].data, promises[i].get_future());
 
-        auto fontPromise = std::make_shared<decltype(font)>(std::move(font));
-        std::vector<Picture> pictures(std::begin(group), std::end(group));
-        workers.emplace_back(std::async(std::launch::async,
-                                        [promises, pictures, fontPromise]
-                                        {
-                                            if (fontPromise->has_value())
-                                                (*fontPromise)->set_value(loadDisplayTypeface());
-                                            for (size_t i = 0; i < pictures.size(); ++i)
-                                                (*promises)[i].set_value(decodePng(
-                                                    pictures[i].data, static_cast<size_t>(pictures[i].size)));
-                                        }));
+        workers.push_back(std::async(
+            std::launch::async,
+            [pictures, promises = std::move(promises), font = std::move(font)]() mutable
+            {
+                if (font.has_value())
+                    font->set_value(loadDisplayTypeface());
+                for (size_t i = 0; i < pictures.size(); ++i)
+                    promises[i].set_value(decodePng(pictures[i].data, static_cast<size_t>(pictures[i].size)));
+            }));
     }
 
     std::map<const char*, std::future<juce::Image>> pending;
