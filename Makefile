@@ -14,7 +14,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build run demo test test-plain test-asan test-tsan fuzz-smoke fuzz install package clean
+.PHONY: deps configure build run demo test test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -37,16 +37,19 @@ demo: build
 
 # Tests run one at a time: several of them drive the one X pointer.
 # Every test in the normal build, again with Address- and UndefinedBehavior-
-# Sanitizer, a short fuzzing run, and the threaded tests with ThreadSanitizer.
-test: test-plain test-asan fuzz-smoke test-tsan
+# Sanitizer, a short fuzzing run, the USB lane, and the threaded tests with
+# ThreadSanitizer.
+test: test-plain test-asan fuzz-smoke test-usb test-tsan
 
 test-plain: build
 	@tools/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j1
 
-test-asan: deps
+build-asan: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=$(TYPE) -DQ5_SANITIZE=address,undefined \
 		-DQ5_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build build-asan -j$(JOBS) --target q5_tests q5_control_panel q5_fuzz_incoming
+
+test-asan: build-asan
 	@$(SAN_ENV) tools/with-display.sh ctest --test-dir build-asan --output-on-failure -j1
 
 test-tsan: deps
@@ -54,6 +57,11 @@ test-tsan: deps
 		-DQ5_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target q5_tests
 	@$(SAN_ENV) tools/with-display.sh ctest --test-dir build-tsan --output-on-failure -j1 -R '$(THREADED)'
+
+# The shipped panel against an emulated Q5 on the USB MIDI stack of Debian's
+# kernel in a qemu guest, the address-sanitized panel too.
+test-usb: build build-asan
+	@tests/usb/run.sh $(BUILD) build-asan
 
 # The incoming path under libFuzzer: a short run in the tests, a long one here.
 FUZZ_SECONDS ?= 600

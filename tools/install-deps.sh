@@ -11,6 +11,7 @@ packages=(
     trayer libglib2.0-bin
     dpkg-dev file desktop-file-utils
     libpng-dev python3-xlib
+    qemu-system-x86 busybox-static kmod cpio
 )
 
 missing=()

@@ -1,26 +1,16 @@
 #pragma once
 
+#include "testing/Q5Model.h"
 #include "testing/VirtualMidiBus.h"
 
-#include <array>
-
-// A model of the Velmora Q5 on the virtual bus: it keeps its own levels and
-// source flags, applies every level and source message it receives, and
-// answers the connect message with its current state.
+// The Velmora Q5 on the virtual bus: the device's model, fed by what the
+// panel sends and answering on the bus's delivery thread.
 class VirtualQ5 final : public VirtualMidiDevice
 {
 public:
     explicit VirtualQ5(juce::String name = "Velmora Q5");
 
-    struct State
-    {
-        int input12 = 0; // level times ten, as on the wire
-        int output12 = 0;
-        int output34 = 0;
-        bool inst = false;
-        bool line = true;
-        bool pad = false;
-    };
+    using State = Q5Model::State;
 
     State getState() const;
     void setState(const State& newState);
@@ -30,15 +20,21 @@ public:
     // Sends its full state: one source message, then one level message.
     void reportState();
 
-    static juce::MidiMessage levelMessage(int input12, int output12, int output34);
-    static juce::MidiMessage sourceMessage(bool inst, bool line, bool pad);
+    static juce::MidiMessage levelMessage(int input12, int output12, int output34)
+    {
+        return Q5Model::levelMessage(input12, output12, output34);
+    }
+    static juce::MidiMessage sourceMessage(bool inst, bool line, bool pad)
+    {
+        return Q5Model::sourceMessage(inst, line, pad);
+    }
 
     int getNumConnectMessages() const;
 
 private:
     void handleMessageFromPanel(const juce::MidiMessage& message) override;
+    void sendAll(const std::vector<juce::MidiMessage>& messages);
 
-    mutable juce::CriticalSection stateLock;
-    State state;
-    int connects = 0;
+    mutable juce::CriticalSection modelLock;
+    Q5Model model;
 };

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The USB lane: the shipped panel against an emulated Velmora Q5 on the USB
+# stack of Debian's kernel, booted under qemu. Fails, never skips, when the
+# guest cannot be made.
+#
+#   tests/usb/run.sh BUILD_DIR [ASAN_BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(realpath "${1:?usage: run.sh BUILD_DIR [ASAN_BUILD_DIR]}")
+type=${TYPE:-RelWithDebInfo}
+
+panel="$build/q5_control_panel_artefacts/$type/Q5 Control Panel"
+device="$build/q5_usb_device_artefacts/$type/q5_usb_device"
+asan_panel=-
+if [ -n "${2:-}" ]; then
+    asan_panel="$(realpath "$2")/q5_control_panel_artefacts/$type/Q5 Control Panel"
+    [ -x "$asan_panel" ] || { echo "usb lane: no sanitized panel at $asan_panel" >&2; exit 1; }
+fi
+for program in "$panel" "$device"; do
+    [ -x "$program" ] || { echo "usb lane: missing $program (build it first)" >&2; exit 1; }
+done
+
+guest="$build/usb-guest"
+results="$build/usb-lane"
+"$root/tools/usb-guest/prepare.sh" "$guest"
+
+rm -rf "$results"
+mkdir -p "$results"
+{
+    printf 'Q5_GUEST_DIR=%q\n' "$guest"
+    printf 'Q5_PANEL=%q\n' "$panel"
+    printf 'Q5_DEVICE=%q\n' "$device"
+    printf 'Q5_ASAN_PANEL=%q\n' "$asan_panel"
+    printf 'Q5_SOAK_CYCLES=%q\n' "${Q5_SOAK_CYCLES:-12}"
+    printf 'Q5_LANE_SEED=%q\n' "${Q5_LANE_SEED:-$(date +%s)}"
+    printf 'export Q5_LANE_SEED\n'
+    printf 'ASAN_OPTIONS=%q\nexport ASAN_OPTIONS\n' "detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+    printf 'LSAN_OPTIONS=%q\nexport LSAN_OPTIONS\n' "suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
+} >"$results/lane.env"
+
+started=$(date +%s)
+status=0
+"$root/tools/usb-guest/boot.sh" "$guest" "$here/guest-lane.sh" "$results" "${Q5_LANE_LIMIT:-1500}" \
+    2> >(grep -v -e '^c\[' >&2) | tr -d '\033' | grep -v -E '^c?\[\?7l|SeaBIOS|Booting from ROM' || status=$?
+echo "usb lane: $(($(date +%s) - started)) s wall time, results in $results"
+exit "$status"

@@ -1,0 +1,336 @@
+"""The shipped panel against an emulated Velmora Q5 on the guest's USB stack:
+each scenario checks the bytes at the device and what the screen shows.
+
+   scenarios.py PANEL DEVICE_PROGRAM RESULTS [--only NAME,...]
+"""
+
+import random
+import sys
+import time
+import traceback
+
+from q5lane import (CONNECT, INST, LINE_IN, HP_MUTE, READOUT, Device, Failure, Gadget, Panel, check,
+                    level_bytes, shuffle_seed, source_bytes, wait_until)
+
+# A point of the knob away from the read-out: a click there focuses it.
+KNOB_RING = (160, 90)
+# A drag from below the read-out turns the knob.
+KNOB_DRAG = (205, 215)
+# The read-out opens for typing on a double click.
+READOUT_CLICK = (205, 150)
+
+
+class Lane:
+    def __init__(self, panel_binary, device_program, results):
+        self.panel_binary = panel_binary
+        self.results = results
+        self.gadget = Gadget()
+        self.device = Device(device_program, "Q5Gadget")
+        self.panel = None
+        self.readouts = {}      # level in tenths -> pixels of the read-out showing it
+        self.checked_bytes = 0
+        self.figures = {}
+
+    # -- helpers ---------------------------------------------------------
+    def start_panel(self, binary=None, name="panel"):
+        self.panel = Panel(binary or self.panel_binary, "%s/%s.log" % (self.results, name))
+        return self.panel
+
+    def expect_messages(self, expected, what, timeout=60):
+        """Exactly these messages reach the device, in order, and nothing more
+        for a while after."""
+        wait_until(lambda: len(self.device.messages()) >= len(expected), what, timeout)
+        time.sleep(1.0)
+        got = self.device.messages()
+        check(got == expected, "%s: the device received %s, expected %s" % (what, fmt(got), fmt(expected)))
+        self.checked_bytes += sum(len(m) for m in expected)
+        self.device.clear()
+
+    def settle_connected(self):
+        wait_until(self.panel.veil_down, "the veil to fade out", 90)
+
+    def remember_readout(self, tenths):
+        crop = self.panel.crop(READOUT)
+        self.readouts.setdefault(tenths, crop)
+        return crop
+
+    def readout_shows(self, tenths):
+        return self.panel.crop(READOUT) == self.readouts[tenths]
+
+    # -- scenarios -------------------------------------------------------
+    def plugged_at_start(self):
+        self.device.set_state(123, 0, 0, inst=1, line=0)
+        self.gadget.plug()
+        wait_until(self.gadget.host_card_present, "the host's sound card for the Q5", 60)
+        self.device.clear()
+        started = time.monotonic()
+        self.start_panel()
+        wait_until(lambda: CONNECT in self.device.messages(), "the connect message", 120)
+        self.figures["exec to connect message (s)"] = round(time.monotonic() - started, 2)
+        self.settle_connected()
+        wait_until(lambda: self.panel.caption_on(INST), "the inst caption to light up", 30)
+        check(not self.panel.caption_on(LINE_IN), "the line-in caption is lit as well")
+        self.expect_messages([CONNECT], "exactly one connect message and no echo")
+        self.remember_readout(123)
+        self.panel.screenshot(self.results + "/connected.png")
+
+    def user_changes(self):
+        p, d = self.panel, self.device
+        # Typed gain: the read-out opens on a double click.
+        p.click(*READOUT_CLICK, repeat=2)
+        time.sleep(0.5)
+        p.keys("ctrl+a")
+        p.type("8")
+        p.keys("Return")
+        self.expect_messages([level_bytes(80)], "the typed gain 8")
+        self.remember_readout(80)
+        check(not self.readout_shows(123), "the read-out did not change from 12.3 to 8")
+
+        p.click(*READOUT_CLICK, repeat=2)
+        time.sleep(0.5)
+        p.keys("ctrl+a")
+        p.type("12.3")
+        p.keys("Return")
+        self.expect_messages([level_bytes(123)], "the typed gain 12.3")
+        wait_until(lambda: self.readout_shows(123), "the read-out to show 12.3 again, as the device had it", 10)
+
+        # Keys on the knob: it takes the focus from a click.
+        p.click(*KNOB_RING)
+        time.sleep(0.3)
+        d.clear()
+        p.keys("Prior")
+        p.keys("Next", "Next")
+        self.expect_messages([level_bytes(133), level_bytes(123), level_bytes(113)], "page keys on the knob")
+        p.keys("Home")
+        self.expect_messages([level_bytes(0)], "Home on the knob")
+
+        # The mouse: an upward drag turns the knob up, one message per step.
+        p.drag(KNOB_DRAG[0], KNOB_DRAG[1], 0, -60)
+        wait_until(lambda: len(d.messages()) > 0, "level messages from a knob drag", 60)
+        time.sleep(1.0)
+        got = d.messages()
+        levels = [(m[7] << 7) | m[8] for m in got]
+        check(all(m[:7] == level_bytes(0)[:7] and len(m) == 14 for m in got), "drag sent %s" % fmt(got))
+        check(levels == sorted(set(levels)) and levels[0] > 0, "drag levels not rising once each: %s" % levels)
+        check(d.state()["input12"] == levels[-1], "the device's level differs from the last sent")
+        self.checked_bytes += 14 * len(got)
+        d.clear()
+
+        # Source buttons and the headphone mute.
+        p.center_click(INST)
+        self.expect_messages([source_bytes(1, 0)], "click on inst")
+        wait_until(lambda: p.caption_on(INST) and not p.caption_on(LINE_IN), "inst lit alone", 10)
+        p.center_click(LINE_IN)
+        self.expect_messages([source_bytes(0, 1)], "click on line in")
+        wait_until(lambda: p.caption_on(LINE_IN) and not p.caption_on(INST), "line in lit alone", 10)
+        p.center_click(HP_MUTE)
+        self.expect_messages([level_bytes(0)], "headphone mute on")
+        p.click(*KNOB_RING)
+        p.keys("End")
+        time.sleep(1.5)
+        check(d.messages() == [], "a knob change while muted was sent: %s" % fmt(d.messages()))
+        p.center_click(HP_MUTE)
+        self.expect_messages([level_bytes(260)], "headphone mute off sends the level set meanwhile")
+
+    def device_knob(self):
+        d, p = self.device, self.panel
+        d.clear()
+        for tenths in (50, 70, 90, 123):
+            d.command("knob %d" % tenths)
+        wait_until(lambda: self.readout_shows(123), "the read-out to follow the device's knob to 12.3", 30)
+        time.sleep(1.0)
+        check(d.messages() == [], "the panel answered the device's knob: %s" % fmt(d.messages()))
+        d.command("knob 80")
+        wait_until(lambda: self.readout_shows(80), "the read-out to follow the device's knob to 8", 30)
+        check(d.messages() == [], "echo after the device's knob")
+
+    def unplug_and_plug(self):
+        d, p = self.device, self.panel
+        self.gadget.unplug()
+        wait_until(p.veil_up, "the veil after an unplug", 60)
+        p.screenshot(self.results + "/unplugged.png")
+        d.set_state(123, 0, 0, inst=0, line=1)
+        d.clear()
+        plugged = time.monotonic()
+        self.gadget.plug()
+        wait_until(lambda: CONNECT in d.messages(), "a connect message after the plug", 60, 0.01)
+        self.figures.setdefault("plug to connect message (s)", []).append(round(time.monotonic() - plugged, 3))
+        self.settle_connected()
+        wait_until(lambda: self.readout_shows(123), "the device's level on the read-out after the plug", 30)
+        self.expect_messages([CONNECT], "one connect message per plug")
+        p.center_click(INST)
+        self.expect_messages([source_bytes(1, 0)], "the first change after the plug")
+
+    def hostile_device(self):
+        d, p = self.device, self.panel
+        # A state the panel has taken over, then messages that must not move it.
+        d.send(level_bytes(123, 5, 7))
+        d.send(source_bytes(1, 0, 1, 0x05, 0x06))
+        wait_until(lambda: self.readout_shows(123), "the valid level message applied", 30)
+        junk = [
+            [0x90, 0x3C, 0x40], [0x80, 0x3C, 0x00], [0xF8] * 8, [0xFE] * 4, [0xB0, 0x07, 0x64],
+            [0xF0] + [0x11] * 298 + [0xF7],
+            [0xF0, 0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x01, 0x02, 0x90, 0x3C, 0x40],
+            [0xF0, 0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x00, 0x01, 0xF8, 0x00, 0xF0, 0xF7],
+        ]
+        full_level = level_bytes(50, 1, 1)
+        full_source = source_bytes(0, 1, 0, 0x09, 0x09)
+        # Every length short of full, from the bare F0 F7 upwards.
+        junk += [full_level[:n] + [0xF7] for n in range(1, 13)]
+        junk += [full_source[:n] + [0xF7] for n in range(1, 12)]
+        for message in junk:
+            d.send(message)
+        # A 300-byte SysEx of the level type is a level message with extra bytes.
+        long_level = level_bytes(90, 5, 7)[:-1] + [0x33] * 286 + [0xF7]
+        d.send(long_level)
+        time.sleep(3.0)
+        check(d.messages() == [], "the panel answered junk: %s" % fmt(d.messages()))
+        # What the panel took over shows in what it sends next: the long
+        # message's levels (9.0, outputs 5 and 7) and the source flags with
+        # the device's extra bytes; none of the short or cut messages.
+        p.click(*KNOB_RING)
+        p.keys("Prior")
+        self.expect_messages([level_bytes(100, 5, 7)], "the first level after the hostile messages")
+        p.center_click(LINE_IN)
+        self.expect_messages([source_bytes(0, 1, 1, 0x05, 0x06)], "the first source after the hostile messages")
+        check(p.alive(), "the panel died")
+
+    def flood(self):
+        d, p = self.device, self.panel
+        # Level messages at the link's full rate; the panel stays responsive.
+        d.command("flood 6 " + " ".join("%02X" % b for b in level_bytes(77)))
+        time.sleep(1.0)
+        d.clear()
+        p.center_click(INST)
+        wait_until(lambda: source_bytes(1, 0, 1, 0x05, 0x06) in d.messages(), "a click answered during the flood", 60)
+        flooded = int(d.command("flood-stop")[0].split()[1])
+        self.figures["flood bytes sent by the device"] = flooded
+        check(flooded > 14 * 100, "the flood was only %d bytes" % flooded)
+        check(p.alive(), "the panel died in the flood")
+        d.clear()
+
+    def unplug_mid_flood(self):
+        d, p = self.device, self.panel
+        d.command("flood 20 " + " ".join("%02X" % b for b in level_bytes(66)))
+        time.sleep(2.0)
+        self.gadget.unplug()
+        d.command("flood-stop")
+        wait_until(p.veil_up, "the veil after an unplug in a flood", 60)
+        check(p.alive(), "the panel died at an unplug in a flood")
+        d.set_state(123)
+        d.clear()
+        self.gadget.plug()
+        wait_until(lambda: CONNECT in d.messages(), "a connect message after a flood", 60)
+        self.settle_connected()
+
+    def quit_when_asked(self):
+        status = self.panel.quit(timeout=60)
+        check(status == 0, "the panel quit with exit status %d" % status)
+
+    def quit_mid_flood(self, binary, name):
+        d = self.device
+        self.start_panel(binary, name)
+        wait_until(lambda: CONNECT in d.messages(), "the %s connecting" % name, 180)
+        self.settle_connected()
+        d.command("flood 30 " + " ".join("%02X" % b for b in level_bytes(55)))
+        time.sleep(2.0)
+        status = self.panel.quit(timeout=120)
+        d.command("flood-stop")
+        check(status == 0, "%s quit in a flood with exit status %d" % (name, status))
+        log = open("%s/%s.log" % (self.results, name)).read()
+        for bad in ("ERROR: AddressSanitizer", "runtime error:", "JUCE Assertion failure", "Leaked objects"):
+            check(bad not in log, "%s: %s in its log" % (name, bad))
+        d.clear()
+
+    def soak(self, cycles):
+        d, p = self.device, self.panel
+        for cycle in range(cycles):
+            tenths = random.choice([80, 123])
+            # Unplug sometimes while the veil is still fading.
+            self.gadget.unplug()
+            if random.random() < 0.5:
+                wait_until(p.veil_up, "the veil (cycle %d)" % cycle, 60)
+            else:
+                time.sleep(random.uniform(0.05, 0.4))
+            d.set_state(tenths)
+            d.clear()
+            time.sleep(random.uniform(0.0, 0.5))
+            self.gadget.plug()
+            if random.random() < 0.3:
+                # Gone again inside the fade-out.
+                wait_until(lambda: CONNECT in d.messages(), "connect (cycle %d, short)" % cycle, 60, 0.01)
+                time.sleep(random.uniform(0.05, 0.3))
+                self.gadget.unplug()
+                wait_until(p.veil_up, "the veil after a short plug (cycle %d)" % cycle, 60)
+                check(not self.host_port_open(), "a port left open after an unplug (cycle %d)" % cycle)
+                d.clear()
+                self.gadget.plug()
+            wait_until(lambda: CONNECT in d.messages(), "connect (cycle %d)" % cycle, 60, 0.01)
+            self.settle_connected()
+            wait_until(lambda: self.readout_shows(tenths), "the read-out after cycle %d" % cycle, 30)
+            time.sleep(0.5)
+            check(d.messages() == [CONNECT], "cycle %d: the device received %s" % (cycle, fmt(d.messages())))
+            check(p.veil_down(), "the veil came back while connected (cycle %d)" % cycle)
+        self.figures["soak plug cycles"] = cycles
+
+    def host_port_open(self):
+        """Whether any sequencer client still reads from or writes to the Q5's port."""
+        try:
+            text = open("/proc/asound/seq/clients").read()
+        except OSError:
+            return False
+        return "Velmora Q5" in text and ("Connected From" in text.split("Velmora Q5", 1)[1].split("Client", 1)[0]
+                                         or "Connecting To" in text.split("Velmora Q5", 1)[1].split("Client", 1)[0])
+
+
+def fmt(messages):
+    return "[" + ", ".join(" ".join("%02X" % b for b in m) for m in messages) + "]"
+
+
+def main():
+    panel_binary, device_program, results = sys.argv[1:4]
+    asan_binary = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] != "-" else None
+    soak_cycles = int(sys.argv[5]) if len(sys.argv) > 5 else 12
+    seed = shuffle_seed()
+    print("lane: random seed %d (Q5_LANE_SEED)" % seed, flush=True)
+    lane = Lane(panel_binary, device_program, results)
+    steps = [
+        ("plugged at start", lane.plugged_at_start),
+        ("user changes reach the device", lane.user_changes),
+        ("device's knob", lane.device_knob),
+        ("unplug and plug", lane.unplug_and_plug),
+        ("hostile device", lane.hostile_device),
+        ("flood", lane.flood),
+        ("unplug in a flood", lane.unplug_mid_flood),
+        ("soak", lambda: lane.soak(soak_cycles)),
+        ("quit when asked", lane.quit_when_asked),
+        ("quit in a flood", lambda: lane.quit_mid_flood(panel_binary, "panel-quit")),
+    ]
+    if asan_binary:
+        steps.append(("quit in a flood, address-sanitized panel",
+                      lambda: lane.quit_mid_flood(asan_binary, "panel-asan")))
+    passed = failed = 0
+    for name, step in steps:
+        began = time.monotonic()
+        try:
+            step()
+            passed += 1
+            print("lane: PASS %s (%.1f s)" % (name, time.monotonic() - began), flush=True)
+        except Exception as error:  # every scenario runs; a failure is reported, not fatal
+            failed += 1
+            print("lane: FAIL %s: %s" % (name, error), flush=True)
+            traceback.print_exc()
+            if lane.panel is not None:
+                lane.panel.screenshot("%s/failed-%s.png" % (results, name.replace(" ", "-")))
+            if lane.panel is None or not lane.panel.alive():
+                break
+    for key, value in lane.figures.items():
+        print("lane: figure %s: %s" % (key, value), flush=True)
+    print("lane: bytes checked at the device: %d" % lane.checked_bytes, flush=True)
+    lane.device.close()
+    print("%d passed, %d failed" % (passed, failed), flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
