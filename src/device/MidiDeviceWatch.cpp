@@ -4,7 +4,10 @@
 #include <alsa/asoundlib.h>
 #endif
 
-MidiDeviceWatch::MidiDeviceWatch(juce::File sequencerDevice) : device(std::move(sequencerDevice)) {}
+MidiDeviceWatch::MidiDeviceWatch(juce::File sequencerDevice, Announcements heard)
+    : device(std::move(sequencerDevice)), announcements(heard)
+{
+}
 
 MidiDeviceWatch::~MidiDeviceWatch()
 {
@@ -55,10 +58,10 @@ std::uint64_t MidiDeviceWatch::generation()
     if (!present)
         return current;
 
-    if (sequencer == nullptr && !openWatcher())
+    if (announcements == Announcements::heard && sequencer == nullptr && !openWatcher())
         return ++current;
 
-    if (drainAnnouncements() || now - lastChange >= backstopMs)
+    if ((sequencer != nullptr && drainAnnouncements()) || now - lastChange >= backstopMs)
     {
         lastChange = now;
         ++current;

@@ -16,9 +16,18 @@
 class MidiDeviceWatch
 {
 public:
+    // Whether to follow the sequencer's announcements or list again only at
+    // the backstop; the tests compare the two on a real USB stack.
+    enum class Announcements
+    {
+        heard,
+        ignored
+    };
+
     // The sequencer device whose presence is checked; the default is the
     // system's, tests pass their own.
-    explicit MidiDeviceWatch(juce::File sequencerDevice = juce::File("/dev/snd/seq"));
+    explicit MidiDeviceWatch(juce::File sequencerDevice = juce::File("/dev/snd/seq"),
+                             Announcements announcements = Announcements::heard);
     ~MidiDeviceWatch();
 
     std::uint64_t generation();
@@ -36,6 +45,7 @@ private:
     bool drainAnnouncements();
 
     juce::File device;
+    const Announcements announcements;
     bool present = false;
     std::uint64_t current = 1;
     juce::uint32 lastChange = 0;

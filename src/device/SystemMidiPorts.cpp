@@ -42,6 +42,11 @@ void quietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...)
 #endif
 } // namespace
 
+SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements announcements)
+    : watch(juce::File("/dev/snd/seq"), announcements)
+{
+}
+
 template <typename ListFn>
 juce::Array<juce::MidiDeviceInfo> SystemMidiPorts::listed(Listing& listing, ListFn&& list)
 {

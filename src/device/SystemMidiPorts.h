@@ -7,6 +7,9 @@
 class SystemMidiPorts final : public MidiPortLayer
 {
 public:
+    explicit SystemMidiPorts(
+        MidiDeviceWatch::Announcements announcements = MidiDeviceWatch::Announcements::heard);
+
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,

@@ -12,12 +12,13 @@ type=${TYPE:-RelWithDebInfo}
 
 panel="$build/q5_control_panel_artefacts/$type/Q5 Control Panel"
 device="$build/q5_usb_device_artefacts/$type/q5_usb_device"
+usb_tests="$build/tests/q5_usb_tests_artefacts/$type/q5_usb_tests"
 asan_panel=-
 if [ -n "${2:-}" ]; then
     asan_panel="$(realpath "$2")/q5_control_panel_artefacts/$type/Q5 Control Panel"
     [ -x "$asan_panel" ] || { echo "usb lane: no sanitized panel at $asan_panel" >&2; exit 1; }
 fi
-for program in "$panel" "$device"; do
+for program in "$panel" "$device" "$usb_tests"; do
     [ -x "$program" ] || { echo "usb lane: missing $program (build it first)" >&2; exit 1; }
 done
 
@@ -31,6 +32,7 @@ mkdir -p "$results"
     printf 'Q5_GUEST_DIR=%q\n' "$guest"
     printf 'Q5_PANEL=%q\n' "$panel"
     printf 'Q5_DEVICE=%q\n' "$device"
+    printf 'Q5_USB_TESTS=%q\n' "$usb_tests"
     printf 'Q5_ASAN_PANEL=%q\n' "$asan_panel"
     printf 'Q5_SOAK_CYCLES=%q\n' "${Q5_SOAK_CYCLES:-12}"
     printf 'Q5_LANE_SEED=%q\n' "${Q5_LANE_SEED:-$(date +%s)}"

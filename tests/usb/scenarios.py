@@ -117,12 +117,15 @@ class Lane:
         d.clear()
 
         # Source buttons and the headphone mute.
-        p.center_click(INST)
-        self.expect_messages([source_bytes(1, 0)], "click on inst")
-        wait_until(lambda: p.caption_on(INST) and not p.caption_on(LINE_IN), "inst lit alone", 10)
+        # The device said inst at the start, so "line in" is off.
         p.center_click(LINE_IN)
         self.expect_messages([source_bytes(0, 1)], "click on line in")
         wait_until(lambda: p.caption_on(LINE_IN) and not p.caption_on(INST), "line in lit alone", 10)
+        p.center_click(INST)
+        self.expect_messages([source_bytes(1, 0)], "click on inst")
+        wait_until(lambda: p.caption_on(INST) and not p.caption_on(LINE_IN), "inst lit alone", 10)
+        p.center_click(INST)
+        self.expect_messages([source_bytes(0, 1)], "click on inst while on")
         p.center_click(HP_MUTE)
         self.expect_messages([level_bytes(0)], "headphone mute on")
         p.click(*KNOB_RING)

@@ -20,9 +20,11 @@
 #include "testing/MidiByteStream.h"
 #include "testing/Q5Model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -247,28 +249,66 @@ int listenOn(const std::string& path)
     return server;
 }
 
-// Serves one client at a time until it hangs up; "quit" ends the program.
-bool serve(int client, Device& device)
+// Serves every client that connects, a line at a time, until one says "quit".
+void serve(int server, Device& device)
 {
-    std::string buffer;
-    char chunk[512];
+    struct Client
+    {
+        int fd;
+        std::string buffer;
+    };
+    std::vector<Client> clients;
+
     for (;;)
     {
-        const auto got = ::read(client, chunk, sizeof(chunk));
-        if (got <= 0)
-            return true;
-        buffer.append(chunk, static_cast<std::size_t>(got));
+        std::vector<pollfd> watched{{server, POLLIN, 0}};
+        for (const auto& client : clients)
+            watched.push_back({client.fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0)
+            continue;
 
-        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n'))
+        if (watched[0].revents & POLLIN)
         {
-            const auto line = buffer.substr(0, end);
-            buffer.erase(0, end + 1);
-            if (line == "quit")
-                return false;
-            const auto reply = device.command(line);
-            if (::write(client, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
-                return true;
+            const auto fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                clients.push_back({fd, {}});
         }
+
+        for (std::size_t i = 1; i < watched.size(); ++i)
+        {
+            if (watched[i].revents == 0)
+                continue;
+
+            auto& client = clients[i - 1];
+            char chunk[512];
+            const auto got = ::read(client.fd, chunk, sizeof(chunk));
+            if (got <= 0)
+            {
+                ::close(client.fd);
+                client.fd = -1;
+                continue;
+            }
+            client.buffer.append(chunk, static_cast<std::size_t>(got));
+
+            for (auto end = client.buffer.find('\n'); end != std::string::npos; end = client.buffer.find('\n'))
+            {
+                const auto line = client.buffer.substr(0, end);
+                client.buffer.erase(0, end + 1);
+                if (line == "quit")
+                {
+                    for (const auto& other : clients)
+                        if (other.fd >= 0)
+                            ::close(other.fd);
+                    return;
+                }
+                const auto reply = device.command(line);
+                if (::write(client.fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+                    break;
+            }
+        }
+
+        clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
+                      clients.end());
     }
 }
 } // namespace
@@ -291,14 +331,7 @@ int main(int argc, char** argv)
     Device device(argv[1]);
     device.start();
 
-    for (bool more = true; more;)
-    {
-        const auto client = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        more = serve(client, device);
-        ::close(client);
-    }
+    serve(server, device);
 
     ::close(server);
     ::unlink(argv[2]);
