@@ -131,6 +131,26 @@ class Gadget:
             return False
 
 
+def sequencer_ports(client_name):
+    """The ports the ALSA sequencer lists for a client, by the client's name."""
+    try:
+        text = open("/proc/asound/seq/clients").read()
+    except OSError:
+        return []
+    ports, inside = [], False
+    for line in text.splitlines():
+        if line.startswith("Client "):
+            inside = line.split(":", 1)[1].strip().startswith('"%s"' % client_name)
+        elif inside and line.strip().startswith("Port "):
+            ports.append(line.strip())
+    return ports
+
+
+def panel_ports():
+    """The panel's own sequencer ports: the ones it opened on the Q5."""
+    return sequencer_ports("Q5 Control Panel")
+
+
 # Panel coordinates of what the checks look at.
 BANNER = (140, 140, 245, 32)      # where DISCONNECT is written
 READOUT = (150, 125, 110, 50)     # the gain read-out's digits

@@ -9,8 +9,8 @@ import sys
 import time
 import traceback
 
-from q5lane import (CONNECT, INST, LINE_IN, HP_MUTE, READOUT, Device, Failure, Gadget, Panel, check,
-                    level_bytes, shuffle_seed, source_bytes, wait_until)
+from q5lane import (CONNECT, INST, LINE_IN, HP_MUTE, READOUT, Device, Gadget, Panel, check, level_bytes,
+                    panel_ports, shuffle_seed, source_bytes, wait_until)
 
 # A point of the knob away from the read-out: a click there focuses it.
 KNOB_RING = (160, 90)
@@ -48,6 +48,13 @@ class Lane:
 
     def settle_connected(self):
         wait_until(self.panel.veil_down, "the veil to fade out", 90)
+        ports = panel_ports()
+        check(len(ports) == 2, "connected with the sequencer ports %s, expected one input and one output" % ports)
+
+    def settle_unplugged(self, what):
+        wait_until(self.panel.veil_up, what, 60)
+        # The monitor closes the ports in the tick that finds the device gone.
+        wait_until(lambda: panel_ports() == [], "the panel's ports to close (%s)" % what, 10)
 
     def remember_readout(self, tenths):
         crop = self.panel.crop(READOUT)
@@ -150,7 +157,7 @@ class Lane:
     def unplug_and_plug(self):
         d, p = self.device, self.panel
         self.gadget.unplug()
-        wait_until(p.veil_up, "the veil after an unplug", 60)
+        self.settle_unplugged("the veil after an unplug")
         p.screenshot(self.results + "/unplugged.png")
         d.set_state(123, 0, 0, inst=0, line=1)
         d.clear()
@@ -218,7 +225,7 @@ class Lane:
         time.sleep(2.0)
         self.gadget.unplug()
         d.command("flood-stop")
-        wait_until(p.veil_up, "the veil after an unplug in a flood", 60)
+        self.settle_unplugged("the veil after an unplug in a flood")
         check(p.alive(), "the panel died at an unplug in a flood")
         d.set_state(123)
         d.clear()
@@ -252,38 +259,31 @@ class Lane:
             # Unplug sometimes while the veil is still fading.
             self.gadget.unplug()
             if random.random() < 0.5:
-                wait_until(p.veil_up, "the veil (cycle %d)" % cycle, 60)
+                self.settle_unplugged("the veil (cycle %d)" % cycle)
             else:
                 time.sleep(random.uniform(0.05, 0.4))
             d.set_state(tenths)
             d.clear()
             time.sleep(random.uniform(0.0, 0.5))
+            plugged = time.monotonic()
             self.gadget.plug()
             if random.random() < 0.3:
                 # Gone again inside the fade-out.
                 wait_until(lambda: CONNECT in d.messages(), "connect (cycle %d, short)" % cycle, 60, 0.01)
                 time.sleep(random.uniform(0.05, 0.3))
                 self.gadget.unplug()
-                wait_until(p.veil_up, "the veil after a short plug (cycle %d)" % cycle, 60)
-                check(not self.host_port_open(), "a port left open after an unplug (cycle %d)" % cycle)
+                self.settle_unplugged("the veil after a short plug (cycle %d)" % cycle)
                 d.clear()
+                plugged = time.monotonic()
                 self.gadget.plug()
             wait_until(lambda: CONNECT in d.messages(), "connect (cycle %d)" % cycle, 60, 0.01)
+            self.figures.setdefault("plug to connect message (s)", []).append(round(time.monotonic() - plugged, 3))
             self.settle_connected()
             wait_until(lambda: self.readout_shows(tenths), "the read-out after cycle %d" % cycle, 30)
             time.sleep(0.5)
             check(d.messages() == [CONNECT], "cycle %d: the device received %s" % (cycle, fmt(d.messages())))
             check(p.veil_down(), "the veil came back while connected (cycle %d)" % cycle)
         self.figures["soak plug cycles"] = cycles
-
-    def host_port_open(self):
-        """Whether any sequencer client still reads from or writes to the Q5's port."""
-        try:
-            text = open("/proc/asound/seq/clients").read()
-        except OSError:
-            return False
-        return "Velmora Q5" in text and ("Connected From" in text.split("Velmora Q5", 1)[1].split("Client", 1)[0]
-                                         or "Connecting To" in text.split("Velmora Q5", 1)[1].split("Client", 1)[0])
 
 
 def fmt(messages):
@@ -328,6 +328,8 @@ def main():
             if lane.panel is None or not lane.panel.alive():
                 break
     for key, value in lane.figures.items():
+        if isinstance(value, list):
+            value = "%s (mean %.3f, max %.3f)" % (value, sum(value) / len(value), max(value))
         print("lane: figure %s: %s" % (key, value), flush=True)
     print("lane: bytes checked at the device: %d" % lane.checked_bytes, flush=True)
     lane.device.close()
