@@ -29,8 +29,8 @@ std::uint8_t low(int value)
 
 juce::MidiMessage Q5Model::levelMessage(int input12, int output12, int output34)
 {
-    const std::uint8_t data[]{header[0],     header[1],     header[2],      0x22,
-                              0x00,          0x06,          high(input12),  low(input12),
+    const std::uint8_t data[]{header[0],      header[1],     header[2],      0x22,
+                              0x00,           0x06,          high(input12),  low(input12),
                               high(output12), low(output12), high(output34), low(output34)};
     return juce::MidiMessage::createSysExMessage(data, static_cast<int>(sizeof(data)));
 }

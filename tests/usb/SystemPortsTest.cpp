@@ -29,8 +29,20 @@ const Bytes connectMessage{0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x00, 0xF7};
 
 Bytes level(int input12, int output12 = 0, int output34 = 0, int byte4 = 0)
 {
-    return {0xF0, 0x00, 0x30, 0x13, 0x22, byte4, 0x06, (input12 >> 7) & 0x7F, input12 & 0x7F,
-            (output12 >> 7) & 0x7F, output12 & 0x7F, (output34 >> 7) & 0x7F, output34 & 0x7F, 0xF7};
+    return {0xF0,
+            0x00,
+            0x30,
+            0x13,
+            0x22,
+            byte4,
+            0x06,
+            (input12 >> 7) & 0x7F,
+            input12 & 0x7F,
+            (output12 >> 7) & 0x7F,
+            output12 & 0x7F,
+            (output34 >> 7) & 0x7F,
+            output34 & 0x7F,
+            0xF7};
 }
 
 Bytes source(int inst, int line, int pad = 0, int b9 = 0, int b10 = 0)
@@ -56,15 +68,17 @@ class Watchdog
 {
 public:
     explicit Watchdog(int seconds)
-        : thread([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done)
+        : thread(
+              [this, seconds]
               {
-                  std::fprintf(stderr, "watchdog: stuck for %d s\n", seconds);
-                  std::_Exit(3);
-              }
-          })
+                  for (int i = 0; i < seconds * 10 && !done; ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  if (!done)
+                  {
+                      std::fprintf(stderr, "watchdog: stuck for %d s\n", seconds);
+                      std::_Exit(3);
+                  }
+              })
     {
     }
     ~Watchdog()
@@ -117,8 +131,10 @@ TEST(UsbDeviceLink, ConnectsTakesOverTheAnswerAndEchoesNothing)
     ASSERT_TRUE(runUntil([&] { return rig.settled() && panel.parameterBlock[7] == 0x7B; }, longWait));
     runFor(1000);
 
-    EXPECT_EQ(bytesOf(panel.parameterBlock), (Bytes{0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x05, 0x00, 0x07}));
-    EXPECT_EQ(bytesOf(panel.buttonHandler->sourceBlock), (Bytes{0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x01, 0x00, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(bytesOf(panel.parameterBlock),
+              (Bytes{0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x05, 0x00, 0x07}));
+    EXPECT_EQ(bytesOf(panel.buttonHandler->sourceBlock),
+              (Bytes{0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x01, 0x00, 0x01, 0x00, 0x00}));
     EXPECT_DOUBLE_EQ(panel.gainSlider->getValue(), 12.3);
     EXPECT_EQ(panel.gainLabel->getText(), "12.3");
     EXPECT_TRUE(panel.instButton->getToggleState());
@@ -147,14 +163,24 @@ TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
     };
     const Bytes base{0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x02};
     const Case cases[]{
-        {"a level message", level(123, 3, 4), {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
-        {"byte 4 is kept", level(123, 3, 4, 1), {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
-        {"a 300-byte level SysEx", longLevel, {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x5A, 0x00, 0x05, 0x00, 0x07}},
-        {"one data byte short", {0xF0, 0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0xF7}, base},
+        {"a level message",
+         level(123, 3, 4),
+         {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
+        {"byte 4 is kept",
+         level(123, 3, 4, 1),
+         {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
+        {"a 300-byte level SysEx",
+         longLevel,
+         {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x5A, 0x00, 0x05, 0x00, 0x07}},
+        {"one data byte short",
+         {0xF0, 0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0xF7},
+         base},
         {"cut off by a note", {0xF0, 0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x90, 0x3C, 0x40}, base},
         {"a note", {0x90, 0x3C, 0x40}, base},
         {"clock and active sensing", {0xF8, 0xFE, 0xF8}, base},
-        {"another type", {0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x00, 0x00, 0x00, 0xF7}, base},
+        {"another type",
+         {0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x00, 0x00, 0x00, 0xF7},
+         base},
     };
 
     int marker = 0;
@@ -171,7 +197,8 @@ TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
     }
 
     runFor(500);
-    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectMessage}) << "the panel answered what the device sent";
+    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectMessage})
+        << "the panel answered what the device sent";
 }
 
 TEST(UsbDeviceLink, UnplugDuringAFloodClosesThePortsAndAPlugReconnects)
@@ -185,7 +212,8 @@ TEST(UsbDeviceLink, UnplugDuringAFloodClosesThePortsAndAPlugReconnects)
     {
         Watchdog watchdog(120);
         UsbQ5::unplug();
-        ASSERT_TRUE(runUntil([&] { return panel.midiInput == nullptr && panel.midiOutput == nullptr; }, longWait));
+        ASSERT_TRUE(
+            runUntil([&] { return panel.midiInput == nullptr && panel.midiOutput == nullptr; }, longWait));
     }
     rig.q5.command("flood-stop");
     EXPECT_FALSE(panel.gainSlider->isEnabled());
@@ -236,7 +264,8 @@ TEST(UsbDeviceLink, TheSequencersAnnouncementsFindAPlugBeforeTheBackstop)
         double heardAt = 0, backstopAt = 0;
         // Listed as the panel's monitor does, once a tick.
         ASSERT_TRUE(runUntil(
-            [&] {
+            [&]
+            {
                 const auto now = juce::Time::getMillisecondCounterHiRes() - plugged;
                 if (heardAt == 0 && listsTheQ5(heard))
                     heardAt = now;
@@ -254,6 +283,7 @@ TEST(UsbDeviceLink, TheSequencersAnnouncementsFindAPlugBeforeTheBackstop)
         heardTotal += heardAt;
         backstopTotal += backstopAt;
     }
-    std::printf("figure: plug to listing, mean of %d: %.0f ms with announcements, %.0f ms with the backstop alone\n",
-                plugs, heardTotal / plugs, backstopTotal / plugs);
+    std::printf(
+        "figure: plug to listing, mean of %d: %.0f ms with announcements, %.0f ms with the backstop alone\n",
+        plugs, heardTotal / plugs, backstopTotal / plugs);
 }

@@ -25,7 +25,8 @@ public:
     {
         const auto* path = std::getenv("Q5_DEVICE_SOCKET");
         if (path == nullptr)
-            throw std::runtime_error("Q5_DEVICE_SOCKET is not set: these tests run inside the USB lane's guest");
+            throw std::runtime_error(
+                "Q5_DEVICE_SOCKET is not set: these tests run inside the USB lane's guest");
 
         sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -97,7 +98,8 @@ private:
 
     static std::string udcName()
     {
-        const auto controllers = juce::File("/sys/class/udc").findChildFiles(juce::File::findDirectories, false);
+        const auto controllers =
+            juce::File("/sys/class/udc").findChildFiles(juce::File::findDirectories, false);
         if (controllers.isEmpty())
             throw std::runtime_error("no USB device controller");
         return controllers.getFirst().getFileName().toStdString();

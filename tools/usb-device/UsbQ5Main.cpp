@@ -290,7 +290,8 @@ void serve(int server, Device& device)
             }
             client.buffer.append(chunk, static_cast<std::size_t>(got));
 
-            for (auto end = client.buffer.find('\n'); end != std::string::npos; end = client.buffer.find('\n'))
+            for (auto end = client.buffer.find('\n'); end != std::string::npos;
+                 end = client.buffer.find('\n'))
             {
                 const auto line = client.buffer.substr(0, end);
                 client.buffer.erase(0, end + 1);
@@ -307,8 +308,9 @@ void serve(int server, Device& device)
             }
         }
 
-        clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
-                      clients.end());
+        clients.erase(
+            std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
+            clients.end());
     }
 }
 } // namespace
