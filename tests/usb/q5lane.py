@@ -3,6 +3,7 @@ the gadget's plug, the panel's window on the guest's X server and its pixels."""
 
 import os
 import random
+import re
 import socket
 import subprocess
 import time
@@ -117,11 +118,17 @@ class Gadget:
         with open(GADGET + "/UDC", "w") as f:
             f.write(text + "\n")
 
+    def plugged(self):
+        with open(GADGET + "/UDC") as f:
+            return f.read().strip() != ""
+
     def plug(self):
-        self._write(self.udc)
+        if not self.plugged():
+            self._write(self.udc)
 
     def unplug(self):
-        self._write("")
+        if self.plugged():
+            self._write("")
 
     def host_card_present(self):
         try:
@@ -139,8 +146,9 @@ def sequencer_ports(client_name):
         return []
     ports, inside = [], False
     for line in text.splitlines():
-        if line.startswith("Client "):
-            inside = line.split(":", 1)[1].strip().startswith('"%s"' % client_name)
+        client = re.match(r'^Client\s+\d+ : "(.*)"', line)
+        if client:
+            inside = client.group(1) == client_name
         elif inside and line.strip().startswith("Port "):
             ports.append(line.strip())
     return ports
