@@ -119,9 +119,9 @@ inline Bytes levelBytes(int input12, int output12 = 0, int output34 = 0)
             0xF7};
 }
 
-inline Bytes sourceBytes(int inst, int line, int pad = 0)
+inline Bytes sourceBytes(int inst, int line, int pad = 0, int byte9 = 0, int byte10 = 0)
 {
-    return {0xF0, 0x00, 0x30, 0x13, 0x21, 0x00, 0x05, inst, line, pad, 0x00, 0x00, 0xF7};
+    return {0xF0, 0x00, 0x30, 0x13, 0x21, 0x00, 0x05, inst, line, pad, byte9, byte10, 0xF7};
 }
 
 inline const Bytes connectBytes{0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x00, 0xF7};

@@ -2,7 +2,7 @@
 // against the emulated Q5 on the USB stack of the lane's guest: what the
 // virtual bus stands in for everywhere else.
 
-#include "../TestSupport.h"
+#include "../PanelRig.h"
 #include "UsbQ5.h"
 
 #include "device/ControlHandlers.h"
@@ -15,9 +15,12 @@
 #include <atomic>
 #include <thread>
 
+using testsupport::Bytes;
+using testsupport::connectBytes;
+using testsupport::levelBytes;
 using testsupport::runFor;
 using testsupport::runUntil;
-using usbtest::Bytes;
+using testsupport::sourceBytes;
 using usbtest::UsbQ5;
 
 namespace
@@ -25,29 +28,10 @@ namespace
 // Software emulation is slow: limits are generous, waits are on conditions.
 constexpr int longWait = 60000;
 
-const Bytes connectMessage{0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x00, 0xF7};
-
-Bytes level(int input12, int output12 = 0, int output34 = 0, int byte4 = 0)
+Bytes withByte4(Bytes message, int value)
 {
-    return {0xF0,
-            0x00,
-            0x30,
-            0x13,
-            0x22,
-            byte4,
-            0x06,
-            (input12 >> 7) & 0x7F,
-            input12 & 0x7F,
-            (output12 >> 7) & 0x7F,
-            output12 & 0x7F,
-            (output34 >> 7) & 0x7F,
-            output34 & 0x7F,
-            0xF7};
-}
-
-Bytes source(int inst, int line, int pad = 0, int b9 = 0, int b10 = 0)
-{
-    return {0xF0, 0x00, 0x30, 0x13, 0x21, 0x00, 0x05, inst, line, pad, b9, b10, 0xF7};
+    message[5] = value;
+    return message;
 }
 
 template <typename Block> Bytes bytesOf(const Block& block)
@@ -139,7 +123,7 @@ TEST(UsbDeviceLink, ConnectsTakesOverTheAnswerAndEchoesNothing)
     EXPECT_EQ(panel.gainLabel->getText(), "12.3");
     EXPECT_TRUE(panel.instButton->getToggleState());
     EXPECT_FALSE(panel.lineInButton->getToggleState());
-    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectMessage});
+    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectBytes});
 }
 
 TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
@@ -150,7 +134,7 @@ TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
     auto& panel = *rig.panel;
     ASSERT_TRUE(runUntil([&] { return rig.settled(); }, longWait));
 
-    Bytes longLevel = level(90, 5, 7);
+    Bytes longLevel = levelBytes(90, 5, 7);
     longLevel.pop_back();
     longLevel.resize(299, 0x33);
     longLevel.push_back(0xF7);
@@ -164,10 +148,10 @@ TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
     const Bytes base{0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x02};
     const Case cases[]{
         {"a level message",
-         level(123, 3, 4),
+         levelBytes(123, 3, 4),
          {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
         {"byte 4 is kept",
-         level(123, 3, 4, 1),
+         withByte4(levelBytes(123, 3, 4), 1),
          {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x03, 0x00, 0x04}},
         {"a 300-byte level SysEx",
          longLevel,
@@ -187,17 +171,17 @@ TEST(UsbDeviceLink, IncomingMessagesFollowTheTakeOverRules)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        rig.q5.send(level(10, 1, 2));
+        rig.q5.send(levelBytes(10, 1, 2));
         rig.q5.send(c.sent);
         // A source message behind it tells when everything before has been applied.
         ++marker;
-        rig.q5.send(source(0, 1, 0, 0, marker));
+        rig.q5.send(sourceBytes(0, 1, 0, 0, marker));
         ASSERT_TRUE(runUntil([&] { return panel.buttonHandler->sourceBlock[10] == marker; }, longWait));
         EXPECT_EQ(bytesOf(panel.parameterBlock), c.levelBlock);
     }
 
     runFor(500);
-    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectMessage})
+    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectBytes})
         << "the panel answered what the device sent";
 }
 
@@ -223,7 +207,7 @@ TEST(UsbDeviceLink, UnplugDuringAFloodClosesThePortsAndAPlugReconnects)
     rig.plugAndWait();
     ASSERT_TRUE(runUntil([&] { return rig.settled(); }, longWait));
     runFor(1000);
-    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectMessage});
+    EXPECT_EQ(rig.q5.received(), std::vector<Bytes>{connectBytes});
     EXPECT_TRUE(panel.gainSlider->isEnabled());
 }
 

@@ -16,7 +16,7 @@
 
 namespace usbtest
 {
-using Bytes = std::vector<int>;
+using Bytes = std::vector<int>; // as testsupport::Bytes
 
 class UsbQ5
 {

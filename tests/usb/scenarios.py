@@ -56,6 +56,14 @@ class Lane:
         # The monitor closes the ports in the tick that finds the device gone.
         wait_until(lambda: panel_ports() == [], "the panel's ports to close (%s)" % what, 10)
 
+    def type_gain(self, text):
+        """Types a gain into the read-out, which opens on a double click."""
+        self.panel.click(*READOUT_CLICK, repeat=2)
+        time.sleep(0.5)
+        self.panel.keys("ctrl+a")
+        self.panel.type(text)
+        self.panel.keys("Return")
+
     def remember_readout(self, tenths):
         crop = self.panel.crop(READOUT)
         self.readouts.setdefault(tenths, crop)
@@ -83,21 +91,12 @@ class Lane:
 
     def user_changes(self):
         p, d = self.panel, self.device
-        # Typed gain: the read-out opens on a double click.
-        p.click(*READOUT_CLICK, repeat=2)
-        time.sleep(0.5)
-        p.keys("ctrl+a")
-        p.type("8")
-        p.keys("Return")
+        self.type_gain("8")
         self.expect_messages([level_bytes(80)], "the typed gain 8")
         self.remember_readout(80)
         check(not self.readout_shows(123), "the read-out did not change from 12.3 to 8")
 
-        p.click(*READOUT_CLICK, repeat=2)
-        time.sleep(0.5)
-        p.keys("ctrl+a")
-        p.type("12.3")
-        p.keys("Return")
+        self.type_gain("12.3")
         self.expect_messages([level_bytes(123)], "the typed gain 12.3")
         wait_until(lambda: self.readout_shows(123), "the read-out to show 12.3 again, as the device had it", 10)
 
