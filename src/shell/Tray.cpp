@@ -109,13 +109,7 @@ void Tray::openBus()
     item->onContextMenu = [menuCopy = menu](juce::Point<int> at) mutable {
         menuCopy.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}));
     };
-    item->onRegistration = [this](bool accepted)
-    {
-        if (accepted)
-            use(Kind::statusNotifierItem);
-        else
-            fallBack();
-    };
+    item->onRegistration = [this](bool accepted) { registered(accepted); };
 
     // A watcher coming, going or restarting; then whether one is there now.
     const juce::String watcher = StatusNotifierItem::watcherName;
@@ -145,6 +139,7 @@ void Tray::openBus()
 
 void Tray::closeBus()
 {
+    stopTimer();
     watcherQuery.reset();
     watcherChanges.reset();
     item.reset();
@@ -154,6 +149,9 @@ void Tray::closeBus()
 
 void Tray::watcherPresent(bool present)
 {
+    watcherThere = present;
+    stopTimer();
+    refusals = 0;
     if (!present)
     {
         fallBack();
@@ -164,6 +162,29 @@ void Tray::watcherPresent(bool present)
     // the watcher refuse the item, it comes back.
     xembed.reset();
     item->registerWithWatcher();
+}
+
+void Tray::registered(bool accepted)
+{
+    if (accepted)
+    {
+        use(Kind::statusNotifierItem);
+        return;
+    }
+
+    // A watcher that has only just taken its name may not serve its object
+    // yet: ask again a little later, a few times, before doing without.
+    if (watcherThere && ++refusals <= maxRefusals)
+        startTimer(retryDelayMs);
+    else
+        fallBack();
+}
+
+void Tray::timerCallback()
+{
+    stopTimer();
+    if (watcherThere && item != nullptr)
+        item->registerWithWatcher();
 }
 
 #endif

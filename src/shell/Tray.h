@@ -20,7 +20,7 @@ class StatusNotifierItem;
 // the XEmbed icon while a tray host owns the system-tray selection, else no
 // icon at all. It follows the desktop: a watcher that comes, goes or is
 // restarted is noticed on the bus, and there is never more than one icon.
-class Tray
+class Tray : private juce::Timer
 {
 public:
     enum class Kind
@@ -31,7 +31,7 @@ public:
     };
 
     explicit Tray(juce::Component& panel);
-    ~Tray();
+    ~Tray() override;
 
     Kind kind() const { return current; }
     // Whether an icon is there to bring a hidden panel back.
@@ -56,6 +56,8 @@ private:
     void openBus();
     void closeBus();
     void watcherPresent(bool present);
+    void registered(bool accepted);
+    void timerCallback() override;
 
     juce::PopupMenu menu;
     std::unique_ptr<q5::dbus::BusConnection> bus;
@@ -63,6 +65,10 @@ private:
     std::unique_ptr<q5::dbus::StatusNotifierItem> item;
     q5::dbus::Slot watcherChanges;
     q5::dbus::Slot watcherQuery;
+    bool watcherThere = false;
+    int refusals = 0;
+    static constexpr int maxRefusals = 5;
+    static constexpr int retryDelayMs = 300;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tray)

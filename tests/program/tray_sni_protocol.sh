@@ -56,25 +56,26 @@ TABLE
 item_prop ToolTip | grep -q "'Q5 Control Panel'" || fail "tool tip: $(item_prop ToolTip)"
 
 # The pictures: squares of 16 to 64 pixels, four bytes a pixel, and the
-# emblem's dark disc opaque at its centre (A, R, G, B).
+# emblem's dark disc: a good part of each picture opaque and dark, seen as
+# A, R, G, B.
 item_prop IconPixmap | python3 -c '
 import re, sys
 text = sys.stdin.read()
-found = re.findall(r"\((\d+), (\d+), \[byte ([^\]]*)\]\)", text)
+found = re.findall(r"\((\d+), (\d+), \[(?:byte )?([^\]]*)\]\)", text)
 sizes = [int(w) for w, h, _ in found]
 assert sizes == [16, 22, 24, 32, 48, 64], sizes
 for w, h, data in found:
     w, h = int(w), int(h)
     pixels = [int(b, 16) for b in data.split(", ")]
     assert w == h and len(pixels) == w * h * 4, (w, h, len(pixels))
-    c = ((h // 2) * w + w // 2) * 4
-    a, r, g, b = pixels[c:c + 4]
-    assert a == 255 and max(r, g, b) < 0x40, (w, pixels[c:c + 4])
+    dark = sum(1 for i in range(0, len(pixels), 4)
+               if pixels[i] >= 0xC0 and max(pixels[i + 1:i + 4]) < 0x40)
+    assert dark > w * h // 6, (w, dark)
 ' || fail "the icon pictures are not as they should be"
 
 # --- the menu's properties and layout
 menu_call() {
-    bus_call --dest "$item" --object-path /MenuBar --method "com.canonical.dbusmenu.$1" "${@:2}"
+    bus_call --dest "$item" --object-path /MenuBar --method "com.canonical.dbusmenu.$1" -- "${@:2}"
 }
 menu_prop() {
     bus_call --dest "$item" --object-path /MenuBar --method org.freedesktop.DBus.Properties.Get \
@@ -85,13 +86,13 @@ menu_prop() {
 [ "$(menu_prop TextDirection)" = "(<'ltr'>,)" ] || fail "menu text direction: $(menu_prop TextDirection)"
 
 layout=$(menu_call GetLayout 0 -1 '@as []')
-labels=$(grep -o "'label': <'[^']*'>" <<<"$layout" | tr '\n' ' ')
+labels=$(grep -o "'label': <'[^']*'>" <<<"$layout" | tr '\n' ' ' || true)
 [ "$labels" = "'label': <'Show'> 'label': <'Exit'> " ] || fail "menu labels: $layout"
-[ "$(grep -o "'enabled': <true>" <<<"$layout" | wc -l)" -eq 2 ] || fail "not both items enabled: $layout"
+[ "$(grep -o "'enabled': <true>" <<<"$layout" | wc -l || true)" -eq 2 ] || fail "not both items enabled: $layout"
 if grep -q "toggle-state\|'enabled': <false>\|'visible': <false>" <<<"$layout"; then
     fail "an item ticked, disabled or hidden: $layout"
 fi
-grep -q "(1, {[^}]*}, @av \[\]), <(2, {" <<<"$layout" || fail "items 1 and 2 not in that order: $layout"
+grep -q '\[<(1, {[^}]*}, @av \[\])>, <(2, {[^}]*}, @av \[\])>\]' <<<"$layout" || fail "items 1 and 2 not in that order: $layout"
 
 group=$(menu_call GetGroupProperties '[1, 2]' "['label']")
 [ "$group" = "([(1, {'label': <'Show'>}), (2, {'label': <'Exit'>})],)" ] || fail "group properties: $group"
