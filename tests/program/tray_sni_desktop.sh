@@ -6,7 +6,7 @@
 # by itself. The watcher restarted: the item is registered again. The
 # watcher gone with an XEmbed host there: the XEmbed icon, until a watcher
 # returns. Never two icons at once. The process killed: the watcher drops
-# the item.
+# the item. The session bus gone: the XEmbed icon takes over.
 #   tray_sni_desktop.sh <app binary> <build dir>
 set -euo pipefail
 app=$1
@@ -88,4 +88,19 @@ check_one_icon_watch
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
 within 3000 item_unregistered || fail "the watcher still lists the item of a killed panel: $(registered_items)"
+
+# --- the session bus itself gone, the panel hidden: the XEmbed icon takes over
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+within 10000 find_main || fail "no panel window the second time"
+within 5000 item_registered || fail "the item was not registered the second time"
+no_xembed_icon || fail "an XEmbed icon while the item is registered"
+close_panel
+within 3000 unmapped "$main" || fail "close did not hide the panel"
+kill "$bus_pid"
+within 3000 has_xembed_icon || fail "no XEmbed icon once the session bus went"
+sleep 0.5
+unmapped "$main" || fail "the panel came back although the XEmbed icon could bring it back"
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the bus"
 echo "tray on a changing desktop: ok"
