@@ -180,11 +180,13 @@ void Tray::registered(bool accepted)
         fallBack();
 }
 
+#endif
+
 void Tray::timerCallback()
 {
     stopTimer();
+#if JUCE_LINUX || JUCE_BSD
     if (watcherThere && item != nullptr)
         item->registerWithWatcher();
-}
-
 #endif
+}

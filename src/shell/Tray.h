@@ -45,6 +45,8 @@ public:
 private:
     void use(Kind kind);
     void fallBack();
+    // Asks a watcher again after it refused the item.
+    void timerCallback() override;
 
     juce::Component& panel;
     // Shared with the menu's actions, which may run after the tray is gone.
@@ -57,7 +59,6 @@ private:
     void closeBus();
     void watcherPresent(bool present);
     void registered(bool accepted);
-    void timerCallback() override;
 
     juce::PopupMenu menu;
     std::unique_ptr<q5::dbus::BusConnection> bus;
