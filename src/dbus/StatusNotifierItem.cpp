@@ -117,16 +117,12 @@ int StatusNotifierItem::activate(sd_bus_message* call, void* self, sd_bus_error*
     return sd_bus_reply_method_return(call, "");
 }
 
-int StatusNotifierItem::contextMenu(sd_bus_message* call, void* self, sd_bus_error*)
+int StatusNotifierItem::contextMenu(sd_bus_message*, void*, sd_bus_error* error)
 {
-    auto& item = *static_cast<StatusNotifierItem*>(self);
-    int32_t x = 0, y = 0;
-    const auto r = sd_bus_message_read(call, "ii", &x, &y);
-    if (r < 0)
-        return r;
-    if (item.onContextMenu)
-        juce::MessageManager::callAsync([show = item.onContextMenu, x, y] { show({x, y}); });
-    return sd_bus_reply_method_return(call, "");
+    // The menu is exported for the host to draw (the Menu property). A menu
+    // of the framework's own, opened for a click the host took, would close
+    // at once: it closes whenever the application does not have the focus.
+    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "the item's menu is at its Menu path");
 }
 
 int StatusNotifierItem::ignore(sd_bus_message* call, void*, sd_bus_error*)

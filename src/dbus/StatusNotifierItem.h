@@ -46,10 +46,9 @@ public:
     StatusNotifierItem(BusConnection& connection, Appearance appearance);
     ~StatusNotifierItem();
 
-    // A plain activation of the icon (for a host that does not show the menu
-    // itself on a click), and a host's request for the menu at a screen point.
+    // A plain activation of the icon, for a host that does not show the menu
+    // itself on a click.
     std::function<void()> onActivate;
-    std::function<void(juce::Point<int>)> onContextMenu;
 
     // Registers with the watcher that now owns its well-known name; the
     // answer comes to onRegistration, true when the watcher took the item.

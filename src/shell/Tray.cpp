@@ -82,7 +82,7 @@ void Tray::openBus()
         fallBack();
     };
 
-    menu = TrayIcon::makeMenu(
+    const auto menu = TrayIcon::makeMenu(
         [weakRecall = std::weak_ptr<PanelRecall>(recall)]
         {
             if (auto r = weakRecall.lock())
@@ -104,10 +104,6 @@ void Tray::openBus()
     {
         if (auto r = weakRecall.lock())
             r->bringBack();
-    };
-    // For a host that leaves the menu to the item.
-    item->onContextMenu = [menuCopy = menu](juce::Point<int> at) mutable {
-        menuCopy.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}));
     };
     item->onRegistration = [this](bool accepted) { registered(accepted); };
 

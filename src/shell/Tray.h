@@ -60,7 +60,6 @@ private:
     void watcherPresent(bool present);
     void registered(bool accepted);
 
-    juce::PopupMenu menu;
     std::unique_ptr<q5::dbus::BusConnection> bus;
     std::unique_ptr<q5::dbus::DBusMenu> busMenu;
     std::unique_ptr<q5::dbus::StatusNotifierItem> item;

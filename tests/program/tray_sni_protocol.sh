@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The panel's StatusNotifierItem and its menu as a tray host meets them on
 # the session bus: the item's properties, a layout of exactly "Show" and
-# "Exit", clicks and Activate doing what the menu does, ContextMenu showing
-# the menu where the host asks, errors for calls
+# "Exit", clicks and Activate doing what the menu does, ContextMenu pointing
+# the host to that menu, errors for calls
 # that make no sense (and the panel carrying on), and no item left behind
 # once the program has ended.
 #   tray_sni_protocol.sh <app binary> <build dir>
@@ -119,26 +119,10 @@ bus_call --dest "$item" --object-path /StatusNotifierItem --method org.kde.Statu
     >/dev/null || fail "Activate failed"
 within 2000 viewable "$main" || fail "Activate did not bring back the hidden panel"
 
-# --- a host that leaves the menu to the item: ContextMenu shows ours there
-menus() {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-        [ "$w" != "$main" ] && echo "$w"
-    done
-    return 0
-}
-menu_shown() { [ -n "$(menus)" ]; }
-no_menu() { [ -z "$(menus)" ]; }
-no_menu || fail "a window besides the panel before ContextMenu"
-bus_call --dest "$item" --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.ContextMenu 300 200 \
-    >/dev/null || fail "ContextMenu failed"
-within 3000 menu_shown || fail "ContextMenu showed no menu"
-# Beside the point, as a menu opens from a pointer.
-IFS=, read -r menu_x menu_y <<<"$(position "$(menus | head -1)")"
-[ $((menu_x - 300)) -ge -4 ] && [ $((menu_x - 300)) -le 4 ] && [ $((menu_y - 200)) -ge -4 ] &&
-    [ $((menu_y - 200)) -le 4 ] || fail "the menu is at $menu_x,$menu_y, not by 300,200"
-xdotool key Escape
-within 3000 no_menu || fail "the menu stayed after Escape"
+# --- ContextMenu: the menu is the exported one, which the host draws
+out=$(bus_call --dest "$item" --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.ContextMenu 300 200) &&
+    fail "ContextMenu answered $out"
+grep -q "org.freedesktop.DBus.Error.NotSupported" <<<"$out" || fail "ContextMenu: $out"
 
 # --- calls a confused host might make: each answered with an error
 send() { dbus-send --session --print-reply --reply-timeout=3000 --dest="$item" "$@" 2>&1; }
