@@ -11,7 +11,7 @@ packages=(
     trayer libglib2.0-bin
     dpkg-dev file desktop-file-utils
     libpng-dev python3-xlib
-    libsystemd-dev dbus-daemon haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+    libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 
 missing=()
