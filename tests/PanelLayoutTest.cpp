@@ -4,7 +4,7 @@
 #include "PanelRig.h"
 
 #include "shell/MainWindow.h"
-#include "shell/TrayIcon.h"
+#include "shell/Tray.h"
 
 using testsupport::PanelRig;
 
@@ -54,7 +54,7 @@ TEST(PanelLayout, ChildrenStackAndSitAsLaidOut)
     // rest is exactly this list, in this order.
     std::vector<juce::Component*> children;
     for (auto* child : panel.getChildren())
-        if (child != static_cast<juce::Component*>(panel.trayIcon.get()))
+        if (child != static_cast<juce::Component*>(panel.tray->xembedIcon()))
             children.push_back(child);
 
     const auto expected = expectedStack(panel);

@@ -3,7 +3,7 @@
 #include "panel/MainComponent.h"
 #include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
-#include "shell/TrayIcon.h"
+#include "shell/Tray.h"
 #include "testing/VirtualMidiBus.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +225,7 @@ TEST_F(ShellPanel, WithoutATrayCloseMinimises)
         GTEST_SKIP() << "this display has a tray host";
 
     auto& panel = makePanel();
-    EXPECT_EQ(panel.trayIcon, nullptr);
+    EXPECT_FALSE(panel.tray->hasIcon());
 
     panel.closeButton->triggerClick();
     EXPECT_TRUE(testsupport::runUntil([&] { return window->isMinimised(); }));

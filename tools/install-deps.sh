@@ -12,6 +12,7 @@ packages=(
     dpkg-dev file desktop-file-utils
     libpng-dev python3-xlib
     qemu-system-x86 busybox-static kmod cpio
+    libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 
 missing=()

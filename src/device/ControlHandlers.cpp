@@ -1,6 +1,7 @@
 #include "device/ControlHandlers.h"
 
 #include "shell/AppVisibility.h"
+#include "shell/Tray.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ void MainComponent::btnListener::buttonClicked(juce::Button* button)
         if (auto* window = mainWindowOf(*button))
         {
             // Without a tray icon nothing could bring a hidden panel back.
-            if (owner->trayIcon != nullptr)
+            if (owner->tray != nullptr && owner->tray->hasIcon())
                 AppVisibility::hideApplication(*window);
             else
                 window->setMinimised(true);

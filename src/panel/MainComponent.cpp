@@ -6,7 +6,7 @@
 #include "panel/PanelArtwork.h"
 #include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
-#include "shell/TrayIcon.h"
+#include "shell/Tray.h"
 #include "style/kova7_button.h"
 
 #include <BinaryData.h>
@@ -48,14 +48,8 @@ MainComponent::MainComponent(MidiPortLayer& ports) : midiPorts(ports)
     PanelArtwork::preload();
     launchAtLogin = LoginItems::isApplicationRegistered() ? 1 : 0;
 
-    // No tray, no icon: it would only be a stray window at the screen's corner.
-    if (TrayIcon::desktopHasTray())
-    {
-        trayIcon = std::make_unique<TrayIcon>(*this);
-        addChildComponent(*trayIcon);
-        const auto trayPicture = picture(BinaryData::img_TrayIcon_png, BinaryData::img_TrayIcon_pngSize);
-        trayIcon->setIconImage(trayPicture, trayPicture);
-    }
+    // An icon wherever the desktop has a place for one; without, none.
+    tray = std::make_unique<Tray>(*this);
 
     sliderHandler = std::make_unique<sliderListener>(this);
     buttonHandler = std::make_unique<btnListener>(this);

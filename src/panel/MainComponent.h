@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class TrayIcon;
+class Tray;
 class LoginItemThread;
 class kova7_button;
 
@@ -50,7 +50,7 @@ public:
     static constexpr int panelHeight = 300;
     static constexpr int timerIntervalMs = 40;
 
-    std::unique_ptr<TrayIcon> trayIcon;
+    std::unique_ptr<Tray> tray;
     int hpMuteState = 0;
     int launchAtLogin = 0;
     std::unique_ptr<juce::ImageComponent> backgroundImage;

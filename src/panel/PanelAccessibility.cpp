@@ -1,6 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "panel/PanelFocusTraverser.h"
+#include "shell/Tray.h"
 
 // Titles, descriptions and keyboard use of the panel. Nothing here changes
 // what is drawn or what a mouse does.
@@ -88,8 +89,16 @@ void MainComponent::makeAccessible()
     settingButton->setTitle("Settings");
     minButton->setTitle("Minimise");
     closeButton->setTitle("Hide");
-    closeButton->setDescription(trayIcon != nullptr ? "Hides the panel; the tray icon brings it back."
-                                                    : "Minimises the panel.");
+    // The tray can change while the panel runs; so does what "close" does.
+    const auto describeClose = [this]
+    {
+        closeButton->setDescription(tray != nullptr && tray->hasIcon()
+                                        ? "Hides the panel; the tray icon brings it back."
+                                        : "Minimises the panel.");
+    };
+    describeClose();
+    if (tray != nullptr)
+        tray->onChange = describeClose;
 
     // Read first while it shows; the keyboard passes it by.
     int order = 0;

@@ -31,42 +31,13 @@ public:
     // host map and measure the icon once it holds it.
     void watchForEmbedding();
 
-    // Asks the window manager to bring the window up, as a pager does on the
-    // user's behalf, stamped with the current server time so that it counts
-    // as the user's latest request. A plain map, which is how the framework
-    // un-minimises, is held back for seconds by a window manager preventing
-    // focus theft while another program has the focus.
-    // Should the window still be minimised a moment later, asks again every
-    // 300 ms for a second and a half: a window manager can drop a request that
-    // meets a state change of its own.
-    void activate(juce::ResizableWindow& window);
-
 private:
     void timerCallback() override;
     // True once the host holds the icon at its full size.
     bool askHostForSize();
-    void sendActivation(juce::Component& window);
-
-    class ActivationRetry : public juce::Timer
-    {
-    public:
-        explicit ActivationRetry(X11Host& hostToUse) : host(hostToUse) {}
-        void start(juce::ResizableWindow& window);
-        void timerCallback() override;
-
-    private:
-        static constexpr int checkIntervalMs = 20;
-        static constexpr int checksBetweenRequests = 15;
-        static constexpr int checksBeforeGivingUp = 75;
-
-        X11Host& host;
-        juce::Component::SafePointer<juce::ResizableWindow> target;
-        int ticks = 0;
-    };
 
     TrayIcon& icon;
     int ticksLeft = 0;
-    ActivationRetry retry{*this};
 };
 
 #endif

@@ -1,26 +1,32 @@
 #include "shell/TrayIcon.h"
 
-#include "shell/AppVisibility.h"
 #include "shell/TrayHost_linux.h"
 
-TrayIcon::MacTrayIconMenu::MacTrayIconMenu(TrayIcon* owner)
+juce::PopupMenu TrayIcon::makeMenu(std::function<void()> show)
 {
-    // A shown menu keeps a copy of its actions, which may outlive the icon.
-    menu.addItem("Show",
-                 [icon = juce::Component::SafePointer<TrayIcon>(owner)]
-                 {
-                     if (icon != nullptr)
-                         icon->showMainWindow();
-                 });
+    juce::PopupMenu menu;
+    menu.addItem("Show", std::move(show));
     menu.addItem("Exit",
                  []
                  {
                      if (auto* app = juce::JUCEApplication::getInstance())
                          app->systemRequestedQuit();
                  });
+    return menu;
 }
 
-TrayIcon::TrayIcon(juce::Component& panelToShow) : panel(&panelToShow)
+TrayIcon::MacTrayIconMenu::MacTrayIconMenu(TrayIcon* owner)
+{
+    // A shown menu keeps a copy of its actions, which may outlive the icon.
+    menu = makeMenu(
+        [icon = juce::Component::SafePointer<TrayIcon>(owner)]
+        {
+            if (icon != nullptr)
+                icon->showMainWindow();
+        });
+}
+
+TrayIcon::TrayIcon(juce::Component& panelToShow) : recall(panelToShow)
 {
 #if JUCE_LINUX || JUCE_BSD
     x11Host = std::make_unique<X11Host>(*this);
@@ -94,20 +100,5 @@ void TrayIcon::mouseDown(const juce::MouseEvent& event)
 
 void TrayIcon::showMainWindow()
 {
-    auto* window =
-        panel != nullptr ? dynamic_cast<juce::ResizableWindow*>(panel->getParentComponent()) : nullptr;
-    if (window == nullptr)
-        return;
-
-#if JUCE_LINUX || JUCE_BSD
-    const bool wasMinimised = window->isMinimised();
-#endif
-
-    AppVisibility::showApplication(*window);
-    window->setMinimised(false);
-
-#if JUCE_LINUX || JUCE_BSD
-    if (wasMinimised)
-        x11Host->activate(*window);
-#endif
+    recall.bringBack();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/PanelRecall.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 // The status-bar icon. A plain left click drops down "Show" and "Exit".
@@ -22,6 +24,9 @@ public:
 #if JUCE_LINUX || JUCE_BSD
     void paint(juce::Graphics& g) override;
 #endif
+
+    // The tray menu: "Show", which calls show, then "Exit".
+    static juce::PopupMenu makeMenu(std::function<void()> show);
 
     class MacTrayIconMenu
     {
@@ -55,9 +60,9 @@ private:
     std::unique_ptr<X11Host> x11Host;
 #endif
 
-    // Not the parent: on Linux setting the picture puts the icon on the
-    // desktop, which takes it out of the panel.
-    juce::Component::SafePointer<juce::Component> panel;
+    // Not through the parent: on Linux setting the picture puts the icon on
+    // the desktop, which takes it out of the panel.
+    PanelRecall recall;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TrayIcon)
 };

@@ -11,6 +11,10 @@ app=$1
 
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config
+# No session bus, so no StatusNotifierItem: the desktop of this test offers
+# only what the X server has.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

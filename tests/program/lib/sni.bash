@@ -1,0 +1,113 @@
+# Shared by the scripts that put the panel on a StatusNotifierItem desktop:
+# a private session bus, the watcher, and what the bus says about the item.
+# Expects $work, $pids (an array of processes to end) and x11-checks.bash.
+
+bus_call() {
+    gdbus call --session --timeout 3 "$@" 2>&1
+}
+
+# A session bus of the script's own; every program started later uses it.
+start_session_bus() {
+    local out
+    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    export DBUS_SESSION_BUS_ADDRESS
+    bus_pid=$(sed -n 2p <<<"$out")
+    pids+=("$bus_pid")
+}
+
+has_owner() {
+    bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+no_owner() { ! has_owner "$1"; }
+
+watcher=""
+start_watcher() {
+    status-notifier-watcher >>"$work/watcher.log" 2>&1 &
+    watcher=$!
+    pids+=("$watcher")
+    within 10000 has_owner org.kde.StatusNotifierWatcher || fail "the watcher did not take its name"
+}
+
+stop_watcher() {
+    kill "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+    within 5000 no_owner org.kde.StatusNotifierWatcher || fail "the watcher's name stayed"
+}
+
+registered_items() {
+    bus_call --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems
+}
+
+# The panel's item, by the name it registers under.
+item_name() { echo "org.kde.StatusNotifierItem-$pid-1"; }
+item_registered() { registered_items | grep -q "$(item_name)"; }
+item_unregistered() { ! item_registered; }
+
+# The program's XEmbed icon: its 22 px window, which exists only while that
+# icon is in use.
+xembed_icons() {
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
+        [ "$(attr "$w" Width)" = 22 ] && echo "$w"
+    done
+    return 0
+}
+no_xembed_icon() { [ -z "$(xembed_icons)" ]; }
+has_xembed_icon() { [ -n "$(xembed_icons)" ]; }
+
+panel_window() {
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
+        [ "$(attr "$w" Width)" = 580 ] && echo "$w" && return 0
+    done
+    return 1
+}
+
+click_panel() {
+    xdotool mousemove --window "$main" "$1" "$2"
+    sleep 0.1
+    xdotool click 1
+}
+close_panel() { click_panel 466 62; }
+minimise_panel() { click_panel 444 67; }
+
+# An XEmbed tray host. Now and then, just after the window manager has
+# started, trayer's panel is never mapped; a second start has always done.
+trayer_pid=""
+start_trayer() {
+    local panel="" attempt
+    find_trayer() { panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1); [ -n "$panel" ]; }
+    for attempt in 1 2 3; do
+        trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+        trayer_pid=$!
+        pids+=("$trayer_pid")
+        within 5000 find_trayer && break
+        kill "$trayer_pid" 2>/dev/null || true
+    done
+    [ -n "$panel" ] || fail "trayer did not start"
+    # It owns the tray selection once its panel is mapped.
+    sleep 0.3
+}
+
+# Samples, until stopped, whether the program shows two icons at once: its
+# XEmbed icon while the watcher lists its item. Any moment it does is logged.
+start_one_icon_watch() {
+    (
+        while kill -0 "$pid" 2>/dev/null; do
+            if has_xembed_icon && item_registered; then
+                echo "two icons at $(date +%T.%N)" >>"$work/two-icons.log"
+            fi
+            sleep 0.05
+        done
+    ) &
+    one_icon_watch=$!
+    pids+=("$one_icon_watch")
+}
+check_one_icon_watch() {
+    kill "$one_icon_watch" 2>/dev/null || true
+    wait "$one_icon_watch" 2>/dev/null || true
+    [ ! -s "$work/two-icons.log" ] || fail "two icons at once: $(cat "$work/two-icons.log")"
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The desktop changing under a running panel, on a private session bus. No
+# watcher and no tray host: no icon, and close minimises. A watcher started
+# later: the item is registered, close hides. The watcher gone while the
+# panel is hidden, with nothing else to bring it back: the panel comes back
+# by itself. The watcher restarted: the item is registered again. The
+# watcher gone with an XEmbed host there: the XEmbed icon, until a watcher
+# returns. Never two icons at once. The process killed: the watcher drops
+# the item. The session bus gone: the XEmbed icon takes over.
+#   tray_sni_desktop.sh <app binary> <build dir>
+set -euo pipefail
+app=$1
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+pids=()
+pid=""
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source "$(dirname "$0")/lib/x11-checks.bash"
+source "$(dirname "$0")/lib/sni.bash"
+
+start_session_bus
+
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+main=""
+find_main() { main=$(panel_window) && viewable "$main"; }
+within 10000 find_main || fail "no panel window"
+start_one_icon_watch
+
+# --- neither a watcher nor a tray host: no icon, close minimises
+sleep 0.5
+no_xembed_icon || fail "an XEmbed icon without a tray host"
+close_panel
+within 3000 iconic "$main" || fail "close did not minimise the panel without any tray"
+xdotool windowactivate "$main" 2>/dev/null || true
+within 3000 normal "$main" || fail "the panel could not be restored"
+
+# --- a watcher started after the panel
+start_watcher
+within 5000 item_registered || fail "the item was not registered with a watcher started later"
+close_panel
+within 3000 unmapped "$main" || fail "close did not hide the panel with the item registered"
+
+# --- the watcher gone while the panel is hidden: it comes back by itself
+stop_watcher
+within 3000 viewable "$main" || fail "the hidden panel did not come back when the watcher went"
+no_xembed_icon || fail "an XEmbed icon without a tray host"
+
+# --- the watcher back, then restarted: registered again each time
+start_watcher
+within 5000 item_registered || fail "the item was not registered with the returning watcher"
+stop_watcher
+start_watcher
+within 5000 item_registered || fail "the item was not registered with the restarted watcher"
+viewable "$main" || fail "the panel left the screen"
+
+# --- an XEmbed host, then the watcher gone: the XEmbed icon takes over
+start_trayer
+sleep 0.5
+no_xembed_icon || fail "an XEmbed icon while the item is registered"
+stop_watcher
+within 3000 has_xembed_icon || fail "no XEmbed icon once the watcher went"
+[ "$(xembed_icons | wc -l)" -eq 1 ] || fail "more than one XEmbed icon"
+close_panel
+within 3000 unmapped "$main" || fail "close did not hide the panel with the XEmbed icon there"
+sleep 0.5
+unmapped "$main" || fail "the panel came back although the XEmbed icon could bring it back"
+
+# --- the watcher back: the item again, the XEmbed icon gone
+start_watcher
+within 5000 item_registered || fail "the item was not registered once the watcher came back"
+within 3000 no_xembed_icon || fail "the XEmbed icon stayed beside the item"
+unmapped "$main" || fail "the hidden panel came back on its own"
+bus_call --dest "$(item_name)" --object-path /MenuBar --method com.canonical.dbusmenu.Event 1 clicked '<0>' 0 \
+    >/dev/null || fail "Show could not be clicked"
+within 2000 viewable "$main" || fail "Show did not bring the panel back"
+check_one_icon_watch
+
+# --- killed outright: the watcher drops the item with the connection
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+within 3000 item_unregistered || fail "the watcher still lists the item of a killed panel: $(registered_items)"
+
+# --- the session bus itself gone, the panel hidden: the XEmbed icon takes over
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+within 10000 find_main || fail "no panel window the second time"
+within 5000 item_registered || fail "the item was not registered the second time"
+no_xembed_icon || fail "an XEmbed icon while the item is registered"
+close_panel
+within 3000 unmapped "$main" || fail "close did not hide the panel"
+kill "$bus_pid"
+within 3000 has_xembed_icon || fail "no XEmbed icon once the session bus went"
+sleep 0.5
+unmapped "$main" || fail "the panel came back although the XEmbed icon could bring it back"
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the bus"
+echo "tray on a changing desktop: ok"
