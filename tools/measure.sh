@@ -7,19 +7,21 @@
 #   - CPU (every thread's, as % of one core) and wake-ups per second (every
 #     thread's voluntary context switches) over 10 s idle: shown; hidden by
 #     the panel's close button; minimised by its minimise button.
-# The bare JUCE window of the same size is measured in the same run as the
-# floor; "panel" runs with no interface (watching for one), "demo" is the same
-# panel connected to its virtual Q5.
+# A bare JUCE window of the same size is measured in the same run as the
+# floor, twice: "stock" on the framework as Debian ships it (built here on
+# first use from tools/bare_window/), "bare" on this build's patched copy.
+# "panel" runs with no interface (watching for one), "demo" is the same panel
+# connected to its virtual Q5.
 #   tools/measure.sh [--fonts] [--only LIST] [--also 'TITLE|COMMAND ARGS'] [build dir]
 #     --fonts  first installs Debian's large font collection (fonts-noto-core,
 #              fonts-noto-extra) and says so in the output
-#     --only   comma-separated subset of bare,panel,demo
+#     --only   comma-separated subset of stock,bare,panel,demo
 #     --also   another installed program, measured shown and idle beside the
 #              others, found by its window title (may be given more than once)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-fonts=0 only="bare,panel,demo" also=()
+fonts=0 only="stock,bare,panel,demo" also=()
 while [ $# -gt 0 ]; do
     case $1 in
         --fonts) fonts=1; shift ;;
@@ -46,6 +48,12 @@ if [ -z "${Q5_MEASURE_INNER:-}" ]; then
             DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
         fi
     fi
+    stock_build="$build/bare-window-stock"
+    if [[ ,$only, == *,stock,* ]] && [ ! -x "$stock_build/q5_bare_window_stock_artefacts/$type/Bare Window" ]; then
+        echo "Building the bare window on Debian's framework in $stock_build/" >&2
+        cmake -S "$here/bare_window" -B "$stock_build" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+        cmake --build "$stock_build" -j"$(nproc)" >/dev/null
+    fi
     args=()
     [ "$fonts" = 1 ] && args+=(--fonts)
     args+=(--only "$only")
@@ -53,6 +61,7 @@ if [ -z "${Q5_MEASURE_INNER:-}" ]; then
     Q5_MEASURE_INNER=1 exec "$here/with-display.sh" "$0" "${args[@]}" "$build"
 fi
 
+stock="$build/bare-window-stock/q5_bare_window_stock_artefacts/$type/Bare Window"
 bare="$build/q5_bare_window_artefacts/$type/Bare Window"
 panel="$build/q5_control_panel_artefacts/$type/Q5 Control Panel"
 demo="$build/q5_demo_artefacts/$type/Q5 Control Panel Demo"
@@ -155,6 +164,7 @@ record() { # name line
 echo "measuring $runs runs each, ${idle} s idle per figure; fonts installed: $(fc-list 2>/dev/null | wc -l)" >&2
 for i in $(seq "$runs"); do
     # The programs take turns, so a burst of load elsewhere hits all alike.
+    if [[ ,$only, == *,stock,* ]]; then record stock "$(run_shown plain "Bare Window" "$stock")"; fi
     if [[ ,$only, == *,bare,* ]]; then record bare "$(run_shown plain "Bare Window" "$bare")"; fi
     if [[ ,$only, == *,panel,* ]]; then
         record panel "$(run_shown panel "Q5 Control Panel" "$panel")"
@@ -173,33 +183,36 @@ for i in $(seq "$runs"); do
     echo "run $i of $runs done" >&2
 done
 
-python3 - "$results" "$fonts" "${also[@]}" <<'PY'
+python3 - "$results" "$fonts" "$idle" "${also[@]}" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     name, *values = line.split()
     rows.setdefault(name, []).append(list(map(float, values)))
-fonts, also = sys.argv[2] == "1", sys.argv[3:]
+fonts, idle, also = sys.argv[2] == "1", sys.argv[3], sys.argv[4:]
 
 def col(name, i): return [r[i] for r in rows[name]]
 def fmt(v, scale=1.0, digits=3): return " / ".join("%.*g" % (digits, x * scale) for x in (min(v), statistics.median(v), max(v)))
 def med(name, i): return statistics.median(col(name, i))
 
-labels = {"bare": "bare JUCE window", "panel": "panel, no interface", "demo": "panel, connected (demo's virtual Q5)"}
+labels = {"stock": "bare JUCE window, Debian's framework", "bare": "bare JUCE window, patched framework",
+          "panel": "panel, no interface", "demo": "panel, connected (demo's virtual Q5)"}
+# Ratios are to the bare window on the stock framework when it was measured.
+floor = "stock" if "stock" in rows else "bare"
 for n, a in enumerate(also, 1):
     labels["also%d" % n] = a.split("|")[0]
 
 print("Start-up%s (min / median / max of %d runs):" % (", large font collection installed" if fonts else "", len(next(iter(rows.values())))))
 print()
-print("| program | window mapped (ms) | resident after 3 s (MB) |")
+print("| program (median ratios to %s) | window mapped (ms) | resident after 3 s (MB) |" % labels.get(floor, floor))
 print("|---|---|---|")
 for name in [k for k in labels if k in rows]:
     ratio = ""
-    if name != "bare" and "bare" in rows:
-        ratio = " (%.2fx, %.2fx)" % (med(name, 0) / med("bare", 0), med(name, 1) / med("bare", 1))
+    if name != floor and floor in rows:
+        ratio = " (%.2fx, %.2fx)" % (med(name, 0) / med(floor, 0), med(name, 1) / med(floor, 1))
     print("| %s%s | %s | %s |" % (labels[name], ratio, fmt(col(name, 0), digits=3), fmt(col(name, 1), 1 / 1024)))
 print()
-print("Idle over %s s: CPU (%% of one core, all threads) and wake-ups per second (all threads):" % "10")
+print("Idle over %s s: CPU (%% of one core, all threads) and wake-ups per second (all threads):" % idle)
 print()
 print("| program | state | CPU (%) | wake-ups/s |")
 print("|---|---|---|---|")
@@ -210,7 +223,7 @@ for name in [k for k in labels if k in rows]:
     if name + "-min" in rows:
         print("| %s | minimised | %s | %s |" % (labels[name], fmt(col(name + "-min", 0), digits=2), fmt(col(name + "-min", 1))))
 PY
-for path in "$bare" "$panel"; do
+for path in "$stock" "$bare" "$panel"; do
     [ -e "$path" ] || continue
     strip -o "$work/stripped" "$path"
     echo "$(basename "$path"): $(stat -c %s "$work/stripped" | awk '{printf "%.1f", $1 / 1e6}') MB stripped"
