@@ -17,6 +17,23 @@ void preload();
 // result when there is one, otherwise decoded here. Message thread.
 juce::Image image(const char* data, int size);
 
+// The four large pictures, each shown in a component of fixed size.
+enum class Picture
+{
+    background,
+    knobRing,
+    disconnectGrey,
+    disconnectBanner
+};
+
+// The picture for painting at a desktop scale: the build's rendition for
+// scale 1 or 2 (the smallest that is not less than the scale), made for its
+// component's size, or the full-size original above 2. Through image().
+juce::Image picture(Picture which, float scale);
+
+// The desktop scale of the main display, which preload() prepares for.
+float startupScale();
+
 // The typeface of the embedded display font. Message thread.
 juce::Typeface::Ptr displayTypeface();
 } // namespace PanelArtwork
