@@ -1,5 +1,6 @@
 #include "panel/PanelArtwork.h"
 
+#include "panel/DisplayTypeface.h"
 #include "panel/PngDecoder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,10 +21,11 @@ struct Picture
     int size;
 };
 
+// Made without the framework's loader, which would scan the system's fonts.
 juce::Typeface::Ptr loadDisplayTypeface()
 {
-    return juce::Typeface::createSystemTypefaceFor(BinaryData::font_Display_otf,
-                                                   static_cast<size_t>(BinaryData::font_Display_otfSize));
+    return makeTypefaceFromFontData(BinaryData::font_Display_otf,
+                                    static_cast<size_t>(BinaryData::font_Display_otfSize));
 }
 
 const char* bytes(const unsigned char* data)
@@ -73,9 +75,8 @@ Picture versionFor(PanelArtwork::Picture which, float scale)
     return versions.original;
 }
 
-// Two workers that take about as long each: the background alone weighs as
-// much as the other three pictures, and the first typeface costs the
-// framework a scan of the system's fonts.
+// Two workers: the background is the largest picture; the other takes the
+// rest and the display typeface.
 std::vector<Picture> backgroundGroup(float scale)
 {
     return {versionFor(PanelArtwork::Picture::background, scale)};

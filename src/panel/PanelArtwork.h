@@ -3,14 +3,12 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The panel's pictures and its display typeface, made once per process.
-// Decoding the large pictures and the framework's first font scan are most
-// of the panel's start-up, so preload() starts them on worker threads while
-// the window is being set up, and the getters wait for what they need.
+// preload() starts decoding the pictures for the display's scale and making
+// the typeface on worker threads while the window is being set up, and the
+// getters wait for what they need.
 namespace PanelArtwork
 {
-// Starts the work; later calls do nothing. Message thread, before anything
-// else in the program asks for a typeface: the framework's font list is not
-// safe to build from two threads at once.
+// Starts the work; later calls do nothing. Message thread.
 void preload();
 
 // The embedded picture at data, through the image cache: the preloaded
