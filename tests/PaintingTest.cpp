@@ -199,7 +199,8 @@ juce::Image areaAverage(const juce::Image& original, juce::Rectangle<int> target
         }
     }
 
-    juce::Image result(juce::Image::ARGB, target.getWidth(), target.getHeight(), true, juce::SoftwareImageType());
+    juce::Image result(juce::Image::ARGB, target.getWidth(), target.getHeight(), true,
+                       juce::SoftwareImageType());
     juce::Image::BitmapData out(result, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < target.getHeight(); ++y)
         for (int x = 0; x < target.getWidth(); ++x)
@@ -207,7 +208,8 @@ juce::Image areaAverage(const juce::Image& original, juce::Rectangle<int> target
             const auto* sum = &sums[static_cast<size_t>((y * target.getWidth() + x) * 5)];
             if (sum[4] == 0.0)
                 continue;
-            const auto channel = [&](int i) { return static_cast<juce::uint8>(std::lround(sum[i] / sum[4])); };
+            const auto channel = [&](int i)
+            { return static_cast<juce::uint8>(std::lround(sum[i] / sum[4])); };
             juce::PixelARGB pixel(channel(0), channel(1), channel(2), channel(3));
             pixel.unpremultiply();
             out.setPixelColour(x, y, juce::Colour(pixel.getNativeARGB()));
@@ -225,7 +227,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
     Panel rig;
     auto& p = *rig.panel;
     const std::tuple<const char*, juce::ImageComponent*, const char*, int> pictures[]{
-        {"background", p.backgroundImage.get(), BinaryData::img_Background_png, BinaryData::img_Background_pngSize},
+        {"background", p.backgroundImage.get(), BinaryData::img_Background_png,
+         BinaryData::img_Background_pngSize},
         {"knob", p.knobImage.get(), BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize},
         {"veil", p.disconnectOverlay.get(), BinaryData::img_Banner_DisconnectGrey_png,
          BinaryData::img_Banner_DisconnectGrey_pngSize},
@@ -240,7 +243,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
         for (const float scale : {1.0f, 2.0f})
         {
             const auto area = component->getLocalBounds() * scale;
-            juce::Image now(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+            juce::Image now(juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+                            juce::SoftwareImageType());
             juce::Image before = now.createCopy();
             for (auto* image : {&now, &before})
             {
@@ -249,7 +253,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
                 if (image == &now)
                     component->paint(g);
                 else
-                    g.drawImage(full, component->getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+                    g.drawImage(full, component->getLocalBounds().toFloat(),
+                                juce::RectanglePlacement::centred);
             }
             const auto reference = areaAverage(full, area);
 
@@ -267,8 +272,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
                     if (a.getAlpha() == 0 && b.getAlpha() == 0)
                         continue;
                     ++counted;
-                    total += std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
-                             + std::abs(a.getBlue() - b.getBlue()) + std::abs(a.getAlpha() - b.getAlpha());
+                    total += std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                             std::abs(a.getBlue() - b.getBlue()) + std::abs(a.getAlpha() - b.getAlpha());
                     coverageOff += std::abs(a.getAlpha() - b.getAlpha()) > 128 ? 1 : 0;
                 }
             ASSERT_GT(counted, 0) << name;
@@ -278,8 +283,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
             for (const auto& [suffix, image] :
                  {std::pair{"rendition", now}, {"original-shrunk", before}, {"area-average", reference}})
             {
-                const auto file =
-                    folder.getChildFile(juce::String(name) + "-" + juce::String(scale, 0) + "x-" + suffix + ".png");
+                const auto file = folder.getChildFile(juce::String(name) + "-" + juce::String(scale, 0) +
+                                                      "x-" + suffix + ".png");
                 file.deleteFile();
                 juce::FileOutputStream out(file);
                 juce::PNGImageFormat().writeImageToStream(image, out);

@@ -49,13 +49,15 @@ void useFullSizeOriginals(MainComponent& panel)
         {&panel.knobImage, {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize}},
         {&panel.disconnectOverlay,
          {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize}},
-        {&panel.disconnectBanner, {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}}};
+        {&panel.disconnectBanner,
+         {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}}};
 
     for (const auto& [slot, original] : pictures)
     {
         auto& old = **slot;
         auto replacement = std::make_unique<juce::ImageComponent>(old.getName());
-        replacement->setImage(juce::ImageFileFormat::loadFrom(original.first, static_cast<size_t>(original.second)));
+        replacement->setImage(
+            juce::ImageFileFormat::loadFrom(original.first, static_cast<size_t>(original.second)));
         replacement->setBounds(old.getBounds());
         replacement->setAlpha(old.getAlpha());
         replacement->setAlwaysOnTop(old.isAlwaysOnTop());
@@ -167,7 +169,8 @@ BENCHMARK_CAPTURE(fullRepaint, fullSizeOriginals, Drawings::parsedOnce, Pictures
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fullRepaint, scale2, Drawings::parsedOnce, Pictures::renditions, 2.0f)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fullRepaint, scale2FullSizeOriginals, Drawings::parsedOnce, Pictures::fullSizeOriginals, 2.0f)
+BENCHMARK_CAPTURE(fullRepaint, scale2FullSizeOriginals, Drawings::parsedOnce, Pictures::fullSizeOriginals,
+                  2.0f)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedOnce, Drawings::parsedOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedEveryPaint, Drawings::parsedEveryPaint)
