@@ -1,6 +1,6 @@
 #include "device/LoopTimer.h"
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX
 
 #include <sys/timerfd.h>
 #include <unistd.h>

@@ -26,7 +26,7 @@ public:
 private:
     int intervalMs = 0;
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX
     void tick();
 
     int fd = -1;
