@@ -48,11 +48,11 @@ void LoopTimer::startTimer(int newIntervalMs)
 
     // Like juce::Timer, a restart counts the whole interval from now.
     intervalMs = newIntervalMs;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = intervalMs / 1000;
-    spec.it_interval.tv_nsec = (intervalMs % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    ::timerfd_settime(fd, 0, &spec, nullptr);
+    itimerspec period{};
+    period.it_interval.tv_sec = intervalMs / 1000;
+    period.it_interval.tv_nsec = (intervalMs % 1000) * 1000000L;
+    period.it_value = period.it_interval;
+    ::timerfd_settime(fd, 0, &period, nullptr);
 }
 
 void LoopTimer::stopTimer()
