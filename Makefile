@@ -14,20 +14,27 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build run demo test test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
+.PHONY: deps configure build build-app run demo test test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
 
 deps:
 	@tools/install-deps.sh
 
 configure: deps
+	@echo "Configuring $(BUILD)/ ($(TYPE))"
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# The program alone: the tests, benchmarks, demo and tools wait for `make build`.
+build-app: configure
+	@echo "Building the panel only (target q5_control_panel) in $(BUILD)/"
+	@cmake --build $(BUILD) --target q5_control_panel -j$(JOBS)
+
 # Without a display, run the panel on a private X server for a few seconds
 # and keep a picture of it.
-run: build
+run: build-app
+	@echo "Starting $(APP)"
 	@if [ -n "$$DISPLAY" ]; then exec "$(APP)"; \
 	else tools/with-display.sh tools/screenshot.sh $(BUILD)/screenshots/panel.png 4 "$(APP)"; fi
 

@@ -169,3 +169,126 @@ TEST(Painting, PaintingGivesTheOpenGainEditorThePanelsFilter)
 
     panel.gainLabel->hideEditor(true);
 }
+
+// The original averaged over each target pixel's area, placed as the panel
+// places it (fitted and centred): what a rendition should approach.
+juce::Image areaAverage(const juce::Image& original, juce::Rectangle<int> target)
+{
+    const double fit = std::min(static_cast<double>(target.getWidth()) / original.getWidth(),
+                                static_cast<double>(target.getHeight()) / original.getHeight());
+    const double offX = (target.getWidth() - original.getWidth() * fit) / 2.0;
+    const double offY = (target.getHeight() - original.getHeight() * fit) / 2.0;
+
+    std::vector<double> sums(static_cast<size_t>(target.getWidth() * target.getHeight() * 5), 0.0);
+    const juce::Image::BitmapData source(original, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < original.getHeight(); ++y)
+    {
+        const auto ty = static_cast<int>(std::floor((y + 0.5) * fit + offY));
+        for (int x = 0; x < original.getWidth(); ++x)
+        {
+            const auto tx = static_cast<int>(std::floor((x + 0.5) * fit + offX));
+            if (tx < 0 || ty < 0 || tx >= target.getWidth() || ty >= target.getHeight())
+                continue;
+            const auto pixel = source.getPixelColour(x, y).getPixelARGB(); // premultiplied
+            auto* sum = &sums[static_cast<size_t>((ty * target.getWidth() + tx) * 5)];
+            sum[0] += pixel.getAlpha();
+            sum[1] += pixel.getRed();
+            sum[2] += pixel.getGreen();
+            sum[3] += pixel.getBlue();
+            sum[4] += 1.0;
+        }
+    }
+
+    juce::Image result(juce::Image::ARGB, target.getWidth(), target.getHeight(), true,
+                       juce::SoftwareImageType());
+    juce::Image::BitmapData out(result, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < target.getHeight(); ++y)
+        for (int x = 0; x < target.getWidth(); ++x)
+        {
+            const auto* sum = &sums[static_cast<size_t>((y * target.getWidth() + x) * 5)];
+            if (sum[4] == 0.0)
+                continue;
+            const auto channel = [&](int i)
+            { return static_cast<juce::uint8>(std::lround(sum[i] / sum[4])); };
+            juce::PixelARGB pixel(channel(0), channel(1), channel(2), channel(3));
+            pixel.unpremultiply();
+            out.setPixelColour(x, y, juce::Colour(pixel.getNativeARGB()));
+        }
+    return result;
+}
+
+// Each large picture as painted at desktop scales 1 and 2 from its rendition,
+// against the original averaged over each pixel: the same picture in the same
+// place, within what the rendition's sharper filter changes. For a look, the
+// renditions and the originals shrunk by the framework, as the panel used to
+// draw them, are left in the build's screenshots folder.
+TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
+{
+    Panel rig;
+    auto& p = *rig.panel;
+    const std::tuple<const char*, juce::ImageComponent*, const char*, int> pictures[]{
+        {"background", p.backgroundImage.get(), BinaryData::img_Background_png,
+         BinaryData::img_Background_pngSize},
+        {"knob", p.knobImage.get(), BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize},
+        {"veil", p.disconnectOverlay.get(), BinaryData::img_Banner_DisconnectGrey_png,
+         BinaryData::img_Banner_DisconnectGrey_pngSize},
+        {"banner", p.disconnectBanner.get(), BinaryData::img_Banner_Disconnect_png,
+         BinaryData::img_Banner_Disconnect_pngSize}};
+
+    const auto folder = juce::File(Q5_TESTS_BINARY_DIR).getChildFile("screenshots");
+    folder.createDirectory();
+    for (const auto& [name, component, data, size] : pictures)
+    {
+        const auto full = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
+        for (const float scale : {1.0f, 2.0f})
+        {
+            const auto area = component->getLocalBounds() * scale;
+            juce::Image now(juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
+                            juce::SoftwareImageType());
+            juce::Image before = now.createCopy();
+            for (auto* image : {&now, &before})
+            {
+                juce::Graphics g(*image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                if (image == &now)
+                    component->paint(g);
+                else
+                    g.drawImage(full, component->getLocalBounds().toFloat(),
+                                juce::RectanglePlacement::centred);
+            }
+            const auto reference = areaAverage(full, area);
+
+            // Mean difference per channel over the pixels either one covers,
+            // and the pixels whose coverage differs by more than half. A
+            // picture one pixel off its place fails both here.
+            double total = 0.0;
+            int counted = 0, coverageOff = 0;
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    // Premultiplied: a colour under almost no coverage hardly shows.
+                    const auto a = now.getPixelAt(x, y).getPixelARGB();
+                    const auto b = reference.getPixelAt(x, y).getPixelARGB();
+                    if (a.getAlpha() == 0 && b.getAlpha() == 0)
+                        continue;
+                    ++counted;
+                    total += std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                             std::abs(a.getBlue() - b.getBlue()) + std::abs(a.getAlpha() - b.getAlpha());
+                    coverageOff += std::abs(a.getAlpha() - b.getAlpha()) > 128 ? 1 : 0;
+                }
+            ASSERT_GT(counted, 0) << name;
+            EXPECT_LT(total / counted / 4.0, 7.0) << name << " at " << scale;
+            EXPECT_LT(coverageOff, counted / 1000 + 1) << name << " at " << scale;
+
+            for (const auto& [suffix, image] :
+                 {std::pair{"rendition", now}, {"original-shrunk", before}, {"area-average", reference}})
+            {
+                const auto file = folder.getChildFile(juce::String(name) + "-" + juce::String(scale, 0) +
+                                                      "x-" + suffix + ".png");
+                file.deleteFile();
+                juce::FileOutputStream out(file);
+                juce::PNGImageFormat().writeImageToStream(image, out);
+            }
+        }
+    }
+}

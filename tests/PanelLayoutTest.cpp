@@ -2,6 +2,7 @@
 // reach them.
 
 #include "PanelRig.h"
+#include "panel/PanelArtwork.h"
 
 #include "shell/MainWindow.h"
 #include "shell/Tray.h"
@@ -105,12 +106,24 @@ TEST(PanelLayout, ControlsStartAsTheDeviceFaceBeforeAnyDeviceSpeaks)
                  || p.hpMuteButton->getToggleState());
     EXPECT_EQ(p.lastDeviceCount, -1);
 
-    // Every picture is the embedded artwork, decoded.
+    // Every picture holds the version for the display's scale, and each
+    // rendition is made for exactly its component's size at its scale.
     for (auto* image : {p.backgroundImage.get(), p.knobImage.get(), p.disconnectOverlay.get(),
                         p.disconnectBanner.get()})
         EXPECT_TRUE(image->getImage().isValid());
-    EXPECT_EQ(p.backgroundImage->getImage().getWidth(), 2952);
-    EXPECT_EQ(p.knobImage->getImage().getHeight(), 856);
+    const std::pair<PanelArtwork::Picture, juce::Component*> pictures[]{
+        {PanelArtwork::Picture::background, p.backgroundImage.get()},
+        {PanelArtwork::Picture::knobRing, p.knobImage.get()},
+        {PanelArtwork::Picture::disconnectGrey, p.disconnectOverlay.get()},
+        {PanelArtwork::Picture::disconnectBanner, p.disconnectBanner.get()}};
+    for (const auto& [which, component] : pictures)
+        for (const int scale : {1, 2})
+            EXPECT_EQ(PanelArtwork::picture(which, static_cast<float>(scale)).getBounds(),
+                      component->getLocalBounds() * scale)
+                << component->getName() << " at " << scale;
+    // Above 2 the original, at full size.
+    EXPECT_EQ(PanelArtwork::picture(PanelArtwork::Picture::background, 3.0f).getWidth(), 2952);
+    EXPECT_EQ(PanelArtwork::picture(PanelArtwork::Picture::knobRing, 2.5f).getHeight(), 856);
 }
 
 TEST(PanelLayout, GainEditorKeepsDigitsAndFullStops)

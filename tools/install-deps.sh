@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     trayer libglib2.0-bin
     dpkg-dev file desktop-file-utils
-    libpng-dev python3-xlib
+    libpng-dev libfreetype-dev python3-xlib patch
     qemu-system-x86 busybox-static kmod cpio
     libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )

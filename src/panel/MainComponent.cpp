@@ -4,6 +4,7 @@
 #include "device/IncomingMessages.h"
 #include "device/SystemMidiPorts.h"
 #include "panel/PanelArtwork.h"
+#include "panel/PictureComponent.h"
 #include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
 #include "shell/Tray.h"
@@ -21,11 +22,10 @@ juce::Image picture(const char* data, int size)
     return PanelArtwork::image(data, size);
 }
 
-std::unique_ptr<juce::ImageComponent> makePicture(const juce::String& name, const juce::Image& image,
+std::unique_ptr<juce::ImageComponent> makePicture(const juce::String& name, PanelArtwork::Picture which,
                                                   juce::Rectangle<int> bounds)
 {
-    auto component = std::make_unique<juce::ImageComponent>(name);
-    component->setImage(image);
+    auto component = std::make_unique<PictureComponent>(name, which);
     component->setBounds(bounds);
     return component;
 }
@@ -68,8 +68,7 @@ MainComponent::MainComponent(MidiPortLayer& ports) : midiPorts(ports)
         bodyEllipses.push_back(area);
     }
 
-    backgroundImage = std::make_unique<juce::ImageComponent>();
-    backgroundImage->setImage(picture(BinaryData::img_Background_png, BinaryData::img_Background_pngSize));
+    backgroundImage = std::make_unique<PictureComponent>(juce::String(), PanelArtwork::Picture::background);
     setSize(panelWidth, panelHeight);
     backgroundImage->setBounds(0, 0, panelWidth, panelHeight);
     addAndMakeVisible(*backgroundImage);
@@ -103,8 +102,7 @@ void MainComponent::createChildren()
     lineInButton = sourceButton("line in", "INST", {340, 145, 96, 30});
     instButton = sourceButton("inst", "LINE", {340, 185, 96, 30});
 
-    knobImage = makePicture({}, picture(BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize),
-                            {115, 61, 181, 181});
+    knobImage = makePicture({}, PanelArtwork::Picture::knobRing, {115, 61, 181, 181});
     addAndMakeVisible(*knobImage);
 
     gainSlider = std::make_unique<juce::Slider>("input1/2");
@@ -152,18 +150,14 @@ void MainComponent::createChildren()
     hpMuteButton->setAlwaysOnTop(true);
     addAndMakeVisible(*hpMuteButton);
 
-    disconnectOverlay = makePicture(
-        "img_Banner_DisconnectGrey",
-        picture(BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize),
-        {30, 34, 527, 232});
+    disconnectOverlay =
+        makePicture("img_Banner_DisconnectGrey", PanelArtwork::Picture::disconnectGrey, {30, 34, 527, 232});
     disconnectOverlay->setAlpha(0.6f);
     addAndMakeVisible(*disconnectOverlay);
     disconnectOverlay->setAlwaysOnTop(true);
 
     disconnectBanner =
-        makePicture("img_Banner_Disconnect",
-                    picture(BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize),
-                    {140, 140, 274, 30});
+        makePicture("img_Banner_Disconnect", PanelArtwork::Picture::disconnectBanner, {140, 140, 274, 30});
     addAndMakeVisible(*disconnectBanner);
     disconnectBanner->setAlwaysOnTop(true);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/LoopTimer.h"
 #include "device/MidiPorts.h"
 #include "device/Protocol.h"
 #include "panel/StateButton.h"
@@ -17,7 +18,7 @@ class kova7_button;
 // public because the shell, the device link and the painting each work on
 // their own part of it; the nested listener classes live in src/device/.
 class MainComponent : public juce::Component,
-                      public juce::Timer,
+                      public LoopTimer,
                       public juce::TextEditor::InputFilter,
                       public juce::Button::Listener
 {

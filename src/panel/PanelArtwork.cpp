@@ -1,8 +1,12 @@
 #include "panel/PanelArtwork.h"
 
+#include "panel/DisplayTypeface.h"
 #include "panel/PngDecoder.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <BinaryData.h>
+#include <Renditions.h>
 
 #include <future>
 #include <optional>
@@ -17,21 +21,73 @@ struct Picture
     int size;
 };
 
+// Made without the framework's loader, which would scan the system's fonts.
 juce::Typeface::Ptr loadDisplayTypeface()
 {
-    return juce::Typeface::createSystemTypefaceFor(BinaryData::font_Display_otf,
-                                                   static_cast<size_t>(BinaryData::font_Display_otfSize));
+    return makeTypefaceFromFontData(BinaryData::font_Display_otf,
+                                    static_cast<size_t>(BinaryData::font_Display_otfSize));
 }
 
-// Two workers that take about as long each: the background alone weighs as
-// much as the other three pictures, and the first typeface costs the
-// framework a scan of the system's fonts.
-const std::vector<Picture> backgroundGroup{
-    {BinaryData::img_Background_png, BinaryData::img_Background_pngSize}};
-const std::vector<Picture> otherGroup{
-    {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize},
-    {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize},
-    {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}};
+const char* bytes(const unsigned char* data)
+{
+    return reinterpret_cast<const char*>(data);
+}
+
+struct Versions
+{
+    Picture rendition1x, rendition2x, original;
+};
+
+Versions versionsOf(PanelArtwork::Picture which)
+{
+    using P = PanelArtwork::Picture;
+    switch (which)
+    {
+    case P::background:
+        return {{bytes(Renditions::img_Background_1x_png), Renditions::img_Background_1x_pngSize},
+                {bytes(Renditions::img_Background_2x_png), Renditions::img_Background_2x_pngSize},
+                {BinaryData::img_Background_png, BinaryData::img_Background_pngSize}};
+    case P::knobRing:
+        return {{bytes(Renditions::img_KnobRing_1x_png), Renditions::img_KnobRing_1x_pngSize},
+                {bytes(Renditions::img_KnobRing_2x_png), Renditions::img_KnobRing_2x_pngSize},
+                {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize}};
+    case P::disconnectGrey:
+        return {{bytes(Renditions::img_Banner_DisconnectGrey_1x_png),
+                 Renditions::img_Banner_DisconnectGrey_1x_pngSize},
+                {bytes(Renditions::img_Banner_DisconnectGrey_2x_png),
+                 Renditions::img_Banner_DisconnectGrey_2x_pngSize},
+                {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize}};
+    case P::disconnectBanner:
+        break;
+    }
+    return {{bytes(Renditions::img_Banner_Disconnect_1x_png), Renditions::img_Banner_Disconnect_1x_pngSize},
+            {bytes(Renditions::img_Banner_Disconnect_2x_png), Renditions::img_Banner_Disconnect_2x_pngSize},
+            {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}};
+}
+
+Picture versionFor(PanelArtwork::Picture which, float scale)
+{
+    const auto versions = versionsOf(which);
+    if (scale <= 1.0f)
+        return versions.rendition1x;
+    if (scale <= 2.0f)
+        return versions.rendition2x;
+    return versions.original;
+}
+
+// Two workers: the background is the largest picture; the other takes the
+// rest and the display typeface.
+std::vector<Picture> backgroundGroup(float scale)
+{
+    return {versionFor(PanelArtwork::Picture::background, scale)};
+}
+
+std::vector<Picture> otherGroup(float scale)
+{
+    return {versionFor(PanelArtwork::Picture::disconnectGrey, scale),
+            versionFor(PanelArtwork::Picture::knobRing, scale),
+            versionFor(PanelArtwork::Picture::disconnectBanner, scale)};
+}
 
 // Pending work, kept until it is taken or JUCE shuts down, so no image or
 // typeface outlives the framework.
@@ -40,12 +96,12 @@ class Preloads final : public juce::DeletedAtShutdown
 public:
     ~Preloads() override { clearSingletonInstance(); }
 
-    void start()
+    void start(float scale)
     {
         std::promise<juce::Typeface::Ptr> typefacePromise;
         typeface = typefacePromise.get_future().share();
-        startWorker(backgroundGroup, {});
-        startWorker(otherGroup, std::move(typefacePromise));
+        startWorker(backgroundGroup(scale), {});
+        startWorker(otherGroup(scale), std::move(typefacePromise));
     }
 
     // The decoded image if data is being preloaded, otherwise a null image.
@@ -104,7 +160,20 @@ void PanelArtwork::preload()
 {
     if (Preloads::getInstanceWithoutCreating() != nullptr)
         return;
-    Preloads::getInstance()->start();
+    Preloads::getInstance()->start(startupScale());
+}
+
+float PanelArtwork::startupScale()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* display = desktop.getDisplays().getPrimaryDisplay();
+    return static_cast<float>(display != nullptr ? display->scale : 1.0) * desktop.getGlobalScaleFactor();
+}
+
+juce::Image PanelArtwork::picture(Picture which, float scale)
+{
+    const auto version = versionFor(which, scale);
+    return image(version.data, version.size);
 }
 
 juce::Image PanelArtwork::image(const char* data, int size)

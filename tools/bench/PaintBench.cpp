@@ -5,6 +5,7 @@
 #include "panel/MainComponent.h"
 #include "testing/VirtualMidiBus.h"
 
+#include <BinaryData.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,7 +33,43 @@ enum class Drawings
     parsedEveryPaint
 };
 
-void repaint(MainComponent& panel, juce::Image& image, juce::Rectangle<int> area, Drawings drawings)
+enum class Pictures
+{
+    renditions,
+    fullSizeOriginals
+};
+
+// The panel as it painted before the renditions: each large picture a plain
+// image component holding the decoded full-size original, shrunk at every
+// paint.
+void useFullSizeOriginals(MainComponent& panel)
+{
+    const std::pair<std::unique_ptr<juce::ImageComponent>*, std::pair<const char*, int>> pictures[]{
+        {&panel.backgroundImage, {BinaryData::img_Background_png, BinaryData::img_Background_pngSize}},
+        {&panel.knobImage, {BinaryData::img_KnobRing_png, BinaryData::img_KnobRing_pngSize}},
+        {&panel.disconnectOverlay,
+         {BinaryData::img_Banner_DisconnectGrey_png, BinaryData::img_Banner_DisconnectGrey_pngSize}},
+        {&panel.disconnectBanner,
+         {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}}};
+
+    for (const auto& [slot, original] : pictures)
+    {
+        auto& old = **slot;
+        auto replacement = std::make_unique<juce::ImageComponent>(old.getName());
+        replacement->setImage(
+            juce::ImageFileFormat::loadFrom(original.first, static_cast<size_t>(original.second)));
+        replacement->setBounds(old.getBounds());
+        replacement->setAlpha(old.getAlpha());
+        replacement->setAlwaysOnTop(old.isAlwaysOnTop());
+        panel.addChildComponent(*replacement, panel.getIndexOfChildComponent(&old));
+        replacement->setVisible(old.isVisible());
+        panel.removeChildComponent(&old);
+        *slot = std::move(replacement);
+    }
+}
+
+void repaint(MainComponent& panel, juce::Image& image, juce::Rectangle<int> area, Drawings drawings,
+             float scale = 1.0f)
 {
     // Dropping the parsed drawings makes the next paint parse them again,
     // as painting without a cache would.
@@ -42,18 +79,22 @@ void repaint(MainComponent& panel, juce::Image& image, juce::Rectangle<int> area
     image.clear(area);
     juce::Graphics g(image);
     g.reduceClipRegion(area);
+    g.addTransform(juce::AffineTransform::scale(scale));
     panel.paintEntireComponent(g, false);
 }
 
-void fullRepaint(benchmark::State& state, Drawings drawings)
+// At desktop scale 2 the window image has four times the pixels.
+void fullRepaint(benchmark::State& state, Drawings drawings, Pictures pictures, float scale)
 {
     ConnectedPanel rig;
-    juce::Image image(juce::Image::ARGB, MainComponent::panelWidth, MainComponent::panelHeight, true,
-                      juce::SoftwareImageType());
+    if (pictures == Pictures::fullSizeOriginals)
+        useFullSizeOriginals(*rig.panel);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(MainComponent::panelWidth * scale),
+                      juce::roundToInt(MainComponent::panelHeight * scale), true, juce::SoftwareImageType());
 
     for (auto _ : state)
     {
-        repaint(*rig.panel, image, image.getBounds(), drawings);
+        repaint(*rig.panel, image, image.getBounds(), drawings, scale);
         benchmark::ClobberMemory();
     }
 }
@@ -119,8 +160,18 @@ void settingsMenuFirstPaint(benchmark::State& state, bool firstInProcess)
 }
 } // namespace
 
-BENCHMARK_CAPTURE(fullRepaint, parsedOnce, Drawings::parsedOnce)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fullRepaint, parsedEveryPaint, Drawings::parsedEveryPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullRepaint, parsedOnce, Drawings::parsedOnce, Pictures::renditions, 1.0f)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullRepaint, parsedEveryPaint, Drawings::parsedEveryPaint, Pictures::renditions, 1.0f)
+    ->Unit(benchmark::kMicrosecond);
+// The old way, for the ratio: the full-size originals shrunk at each paint.
+BENCHMARK_CAPTURE(fullRepaint, fullSizeOriginals, Drawings::parsedOnce, Pictures::fullSizeOriginals, 1.0f)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullRepaint, scale2, Drawings::parsedOnce, Pictures::renditions, 2.0f)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fullRepaint, scale2FullSizeOriginals, Drawings::parsedOnce, Pictures::fullSizeOriginals,
+                  2.0f)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedOnce, Drawings::parsedOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedEveryPaint, Drawings::parsedEveryPaint)
     ->Unit(benchmark::kMicrosecond);

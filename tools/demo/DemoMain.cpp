@@ -2,12 +2,15 @@
 // without hardware. A small second window plugs, unplugs and plays the
 // device's own controls.
 
+#include "device/LoopTimer.h"
 #include "shell/MainWindow.h"
 #include "testing/VirtualQ5.h"
 
 namespace
 {
-class DeviceControls final : public juce::Component, private juce::Timer
+// Its refresh wakes only the message thread, so the demo's idle cost stays
+// close to the panel's own.
+class DeviceControls final : public juce::Component, private LoopTimer
 {
 public:
     DeviceControls(VirtualMidiBus& busToUse, std::shared_ptr<VirtualQ5> deviceToUse)
