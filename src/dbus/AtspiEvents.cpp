@@ -178,7 +178,7 @@ AtspiEvents::Announced AtspiEvents::describe(const juce::AccessibilityHandler* h
         return now;
 
     now.states = atspi::statesOf(*handler);
-    now.name = handler->getTitle();
+    now.name = atspi::nameOf(*handler);
     now.description = handler->getDescription();
     now.hasValue = atspi::offersValue(*handler);
     if (now.hasValue)

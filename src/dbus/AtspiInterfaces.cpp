@@ -165,7 +165,7 @@ int accessibleProperty(sd_bus*, const char* path, const char*, const char* prope
 
     if (name == "Name")
         return sd_bus_message_append(m, "s",
-                                     (root ? bridge.applicationName() : handler->getTitle()).toRawUTF8());
+                                     (root ? bridge.applicationName() : nameOf(*handler)).toRawUTF8());
     if (name == "Description")
         return sd_bus_message_append(m, "s", root ? "" : handler->getDescription().toRawUTF8());
     if (name == "HelpText")

@@ -72,6 +72,13 @@ const std::vector<State>& reportedStates()
     return all;
 }
 
+juce::String nameOf(const juce::AccessibilityHandler& handler)
+{
+    const auto title = handler.getTitle();
+    const auto& component = handler.getComponent();
+    return title.isEmpty() && component.isOnDesktop() ? component.getName() : title;
+}
+
 uint32_t roleOf(const juce::AccessibilityHandler& handler)
 {
     using R = juce::AccessibilityRole;

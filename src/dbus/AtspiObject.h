@@ -83,6 +83,8 @@ const char* stateName(State s);
 // Every state the bridge reports, for walking a set.
 const std::vector<State>& reportedStates();
 
+// The handler's title; a window without one goes by the name in its title bar.
+juce::String nameOf(const juce::AccessibilityHandler& handler);
 uint32_t roleOf(const juce::AccessibilityHandler& handler);
 const char* roleName(uint32_t role);
 
