@@ -171,7 +171,7 @@ AtspiEvents::Announced AtspiEvents::describe(const juce::AccessibilityHandler* h
                                              std::vector<juce::AccessibilityHandler*>& children)
 {
     Announced now;
-    children = handler == nullptr ? atspi::topLevelHandlers() : handler->getChildren();
+    children = atspi::childrenOf(handler);
     for (const auto* child : children)
         now.children.push_back(bridge.paths().pathOf(child));
     if (handler == nullptr)

@@ -54,17 +54,6 @@ template <typename Fill> int reply(sd_bus_message* call, Fill&& fill)
     return sd_bus_send(nullptr, message.get(), nullptr);
 }
 
-std::vector<Handler*> childrenOf(const Handler* handler)
-{
-    return handler == nullptr ? topLevelHandlers() : handler->getChildren();
-}
-
-// The handler's parent in the tree a client walks: a window's is the root.
-const Handler* parentOf(const Handler& handler)
-{
-    return handler.getParent();
-}
-
 int indexInParent(const Handler* handler)
 {
     if (handler == nullptr)

@@ -229,12 +229,43 @@ std::vector<juce::AccessibilityHandler*> topLevelHandlers()
     return handlers;
 }
 
+namespace
+{
+juce::AccessibilityHandler* modalHandlerIn(const juce::Component& window)
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (modal == nullptr || modal == &window || !window.isParentOf(modal))
+        return nullptr;
+    return modal->getAccessibilityHandler();
+}
+} // namespace
+
+std::vector<juce::AccessibilityHandler*> childrenOf(const juce::AccessibilityHandler* handler)
+{
+    if (handler == nullptr)
+        return topLevelHandlers();
+    auto children = handler->getChildren();
+    if (handler->getComponent().isOnDesktop())
+        if (auto* modal = modalHandlerIn(handler->getComponent()))
+            if (std::find(children.begin(), children.end(), modal) == children.end())
+                children.push_back(modal);
+    return children;
+}
+
+const juce::AccessibilityHandler* parentOf(const juce::AccessibilityHandler& handler)
+{
+    if (const auto* window = handler.getComponent().getTopLevelComponent();
+        window != nullptr && modalHandlerIn(*window) == &handler)
+        return const_cast<juce::Component*>(window)->getAccessibilityHandler();
+    return handler.getParent();
+}
+
 bool isInTree(const juce::AccessibilityHandler& handler)
 {
     const auto* here = &handler;
-    for (auto* parent = here->getParent(); parent != nullptr; parent = parent->getParent())
+    for (auto* parent = parentOf(*here); parent != nullptr; parent = parentOf(*parent))
     {
-        const auto siblings = parent->getChildren();
+        const auto siblings = childrenOf(parent);
         if (std::find(siblings.begin(), siblings.end(), here) == siblings.end())
             return false;
         here = parent;

@@ -88,6 +88,14 @@ juce::String nameOf(const juce::AccessibilityHandler& handler);
 uint32_t roleOf(const juce::AccessibilityHandler& handler);
 const char* roleName(uint32_t role);
 
+// The tree as clients walk it: the framework's, from the program's windows
+// down. While a component is modal the framework reports everything else in
+// its window as blocked, and so would list nothing in that window; there the
+// modal component stands as the window's child, as a dialog would.
+std::vector<juce::AccessibilityHandler*> childrenOf(const juce::AccessibilityHandler* handler);
+// nullptr for a window: its parent is the application.
+const juce::AccessibilityHandler* parentOf(const juce::AccessibilityHandler& handler);
+
 // Whether the handler is part of the tree a screen reader walks: listed
 // among its parent's children, all the way up to a window. A control the
 // panel keeps out of that tree (under the veil) is neither sensitive nor
