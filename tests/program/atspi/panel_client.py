@@ -238,6 +238,17 @@ try:
     subprocess.run(["xdotool", "key", "--window", window[0], "Tab"], check=False)
     check(pump(lambda: focused_events("Instrument input"), 5), "second Tab: no focus event for the source")
 
+    # --- the window minimised: nothing in it is showing; back when restored
+    del events[:]
+    found["Minimise"].queryAction().doAction(0)
+    check(pump(lambda: not states(frame).contains(pyatspi.STATE_SHOWING)
+               and not states(knob).contains(pyatspi.STATE_SHOWING), 5), "minimised, the window still shows")
+    check(pump(lambda: any(e[1] == "object:state-changed:showing" and e[4] == 0 and e[2] == "Input gain"
+                           for e in events), 3), "no showing event for the knob at the minimise")
+    subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=False)
+    check(pump(lambda: states(frame).contains(pyatspi.STATE_SHOWING)
+               and states(knob).contains(pyatspi.STATE_SHOWING), 5), "restored, the window does not show")
+
     # --- unplugged: the veil is up, the covered controls not sensitive
     del events[:]
     command("unplug")
