@@ -190,6 +190,16 @@ try:
     check(call(app, knob, ACCESSIBLE, "GetRole")[0] == 51, "the knob after the clients that vanished")
 
     # --- the gain editor: open it, type through EditableText, close it
+    # Keys reach the window once the window manager has given it the focus,
+    # a moment after asking.
+    windows = subprocess.run(["xdotool", "search", "--name", "^Q5 Control Panel$"], capture_output=True,
+                             text=True).stdout.split()
+    windows = [w for w in windows
+               if "580" in subprocess.run(["xdotool", "getwindowgeometry", w], capture_output=True,
+                                          text=True).stdout]
+    active = 1 << 1
+    subprocess.run(["xdotool", "windowactivate", "--sync", windows[0]], check=False)
+    check(wait(lambda: call(app, frame, ACCESSIBLE, "GetState")[0][0] & active, 5), "the window is not active")
     received()
     check(call(app, readout, "org.a11y.atspi.Action", "DoAction", V("(i)", (0,)))[0], "press on the read-out")
 
@@ -205,6 +215,8 @@ try:
     if not wait(lambda: editor_path() is not None, 5):
         fail("no entry in the window while the read-out is open")
     editor = editor_path()
+    focused = 1 << 12
+    check(wait(lambda: call(app, editor, ACCESSIBLE, "GetState")[0][0] & focused, 3), "the editor is not focused")
     interfaces = call(app, editor, ACCESSIBLE, "GetInterfaces")[0]
     check("org.a11y.atspi.EditableText" in interfaces and "org.a11y.atspi.Text" in interfaces,
           "the editor's interfaces: %s" % interfaces)
@@ -215,12 +227,11 @@ try:
           and call(app, editor, "org.a11y.atspi.Text", "GetText", V("(ii)", (0, -1)))[0] == "7.5x", "InsertText")
     check(call(app, editor, "org.a11y.atspi.EditableText", "DeleteText", V("(ii)", (3, 4)))[0], "DeleteText")
     # Return closes the editor and the read-out takes what it holds.
-    windows = subprocess.run(["xdotool", "search", "--name", "^Q5 Control Panel$"], capture_output=True,
-                             text=True).stdout.split()
-    for w in windows:
-        if "580" in subprocess.run(["xdotool", "getwindowgeometry", w], capture_output=True, text=True).stdout:
-            subprocess.run(["xdotool", "windowactivate", "--sync", w, "key", "Return"], check=False)
-    check(wait(lambda: editor_path() is None, 5), "the editor stayed")
+    for attempt in range(5):
+        subprocess.run(["xdotool", "key", "--window", windows[0], "Return"], check=False)
+        if wait(lambda: editor_path() is None, 1):
+            break
+    check(editor_path() is None, "the editor stayed")
     check(wait(lambda: prop(app, knob, value, "CurrentValue") == 7.5, 5), "the knob did not take 7.5")
     check(any(m.startswith("f0 00 30 13 22 00 06 00 4b") for m in received()), "7.5 did not reach the device")
     for method in ("GetRole", "GetState", "GetChildren"):
