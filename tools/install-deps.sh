@@ -12,7 +12,7 @@ packages=(
     dpkg-dev file desktop-file-utils
     libpng-dev python3-xlib
     libsystemd-dev dbus-daemon haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
-    at-spi2-core python3-pyatspi
+    at-spi2-core python3-pyatspi orca
 )
 
 missing=()

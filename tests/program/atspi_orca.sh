@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Orca, the screen reader, on the panel: started headless against
+# at-spi2-core's accessibility bus on a private session bus, with its debug
+# log, while the keyboard tabs through the demo's panel (the real panel on a
+# virtual Q5). The log's speech lines are what a user would hear.
+#   atspi_orca.sh <app binary> <build dir>
+set -euo pipefail
+build=$2
+here=$(dirname "$0")
+
+demo=""
+for candidate in "$build"/q5_demo_artefacts/*/"Q5 Control Panel Demo"; do
+    [ -x "$candidate" ] && demo=$candidate && break
+done
+[ -n "$demo" ] || { echo "FAIL: the demo is not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config HOME=$work
+pids=()
+cleanup() {
+    exec 3>&- 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # Orca takes its time over a polite end; it gets a second.
+    sleep 1
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+source "$here/lib/x11-checks.bash"
+source "$here/lib/sni.bash"
+unset AT_SPI_BUS_ADDRESS
+start_session_bus
+a11y=$(bus_call --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress) ||
+    fail "no accessibility bus: $a11y"
+launcher=$(bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | grep -o '[0-9]\+' | tail -1)
+pids+=("$launcher")
+
+mkfifo "$work/commands"
+"$demo" --commands <"$work/commands" >"$work/demo.out" 2>"$work/demo.log" &
+pid=$!
+pids+=("$pid")
+exec 3>"$work/commands"
+touch "$work/app.log"
+
+log=$work/orca.log
+mkdir -p "$work/orca"
+# Orca's debug file is block-buffered unless it is a terminal: it writes to
+# the terminal that script(1) gives it, and script copies that as it comes.
+script -qfec "orca -u '$work/orca' --debug-file /dev/tty" /dev/null >"$log" 2>&1 </dev/null &
+pids+=("$!")
+
+# What Orca says, in order: each expected line after the previous one.
+said_from=0
+says() {
+    local line
+    line=$(grep -n "SPEECH OUTPUT: '$1'" "$log" 2>/dev/null | cut -d: -f1 | awk -v from="$said_from" '$1 > from' | head -1)
+    [ -n "$line" ] && said_from=$line
+}
+heard() {
+    within 8000 says "$1" || fail "Orca did not say \"$1\"; it said: $(grep -o "SPEECH OUTPUT: '[^']*'" "$log" | tail -5 | tr '\n' '|')"
+}
+heard "Screen reader on."
+
+main=""
+find_main() { main=$(panel_window) && viewable "$main"; }
+within 10000 find_main || fail "no panel window"
+# Connected (the demo plugs the virtual Q5 after a second) before tabbing.
+sleep 1.5
+xdotool windowactivate --sync "$main"
+heard "Q5 Control Panel frame."
+heard "Q5 Control Panel panel."
+
+# The keyboard's walk through the controls, and the words for each.
+while IFS='|' read -r key words; do
+    xdotool key --window "$main" "$key"
+    heard "$words"
+done <<'TABLE'
+Tab|Input gain slider 12.0.
+Tab|12 label.
+Tab|Instrument input toggle button pressed.
+Tab|Line input toggle button not pressed.
+Tab|Headphones muted toggle button not pressed.
+Tab|Settings push button.
+Tab|Minimise push button.
+Tab|Hide push button.
+Tab|Input gain slider 12.0.
+Up|12.1
+TABLE
+
+# The device's own knob turned while the knob has the focus: the new value.
+echo "level 15" >&3
+heard "15.0"
+
+grep -q "JUCE Assertion failure\|Leaked objects" "$work/demo.log" && fail "the framework reported a fault"
+kill -0 "$pid" 2>/dev/null || fail "the demo ended"
+echo "Orca on the panel: ok"
