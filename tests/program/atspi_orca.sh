@@ -94,6 +94,14 @@ TABLE
 echo "level 15" >&3
 heard "15.0"
 
+# Unplugged, the veil takes the knob away and the focus goes to the panel,
+# which says the Q5 is gone; plugged again, that it is back.
+echo unplug >&3
+heard "Q5 Control Panel panel."
+heard "The Q5 is not connected; the controls come back once it is."
+echo plug >&3
+heard "The Q5 is connected."
+
 grep -q "JUCE Assertion failure\|Leaked objects" "$work/demo.log" && fail "the framework reported a fault"
 kill -0 "$pid" 2>/dev/null || fail "the demo ended"
 echo "Orca on the panel: ok"

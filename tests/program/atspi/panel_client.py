@@ -61,7 +61,8 @@ def on_event(event):
 
 
 for kind in ("object:state-changed", "object:property-change:accessible-value",
-             "object:property-change:accessible-name", "object:children-changed",
+             "object:property-change:accessible-name", "object:property-change:accessible-description",
+             "object:children-changed",
              "object:text-changed", "focus:", "window:activate", "window:deactivate"):
     pyatspi.Registry.registerEventListener(on_event, kind)
 
@@ -123,8 +124,13 @@ try:
         fail("the window holds %s" % [(c.name, c.getRoleName()) for c in frame])
     panel = panels[0]
 
+    def listed(parent):
+        # The count and each child are separate calls; while the veil comes
+        # or goes a child can be gone by the time it is asked for.
+        return [c for c in parent if c is not None]
+
     def controls():
-        return {c.name: c for c in panel}
+        return {c.name: c for c in listed(panel)}
 
     def states(accessible):
         return accessible.getState()
@@ -136,7 +142,7 @@ try:
 
     # --- the controls, their roles and states while connected
     found = controls()
-    names = [c.name for c in panel]
+    names = [c.name for c in listed(panel)]
     check(names[0] == "Input gain" and names[2:] == ["Instrument input", "Line input", "Headphones muted",
                                                      "Settings", "Minimise", "Hide"],
           "the controls in order: %s" % names)
@@ -218,6 +224,12 @@ try:
                                          text=True).stdout]
     if not window:
         fail("no panel window on the display")
+    # From the device's window to the panel's: one deactivates, the other activates.
+    other = subprocess.run(["xdotool", "search", "--name", "^Virtual Q5$"], capture_output=True,
+                           text=True).stdout.split()
+    if other:
+        subprocess.run(["xdotool", "windowactivate", "--sync", other[0]], check=False)
+    check(pump(lambda: not states(frame).contains(pyatspi.STATE_ACTIVE), 5), "the panel stays active")
     del events[:]
     subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=False)
     check(pump(lambda: states(frame).contains(pyatspi.STATE_ACTIVE), 5), "the window is not active")
@@ -252,8 +264,8 @@ try:
     # --- unplugged: the veil is up, the covered controls not sensitive
     del events[:]
     command("unplug")
-    check(pump(lambda: [c.name for c in panel] == ["Disconnected", "Settings", "Minimise", "Hide"], 10),
-          "veiled panel lists %s" % [c.name for c in panel])
+    check(pump(lambda: [c.name for c in listed(panel)] == ["Disconnected", "Settings", "Minimise", "Hide"], 10),
+          "veiled panel lists %s" % [c.name for c in listed(panel)])
     for control in [knob] + sources:
         s = states(control)
         check(not s.contains(pyatspi.STATE_SENSITIVE) and not s.contains(pyatspi.STATE_SHOWING),
@@ -261,6 +273,9 @@ try:
     check(any(e[1] == "object:state-changed:sensitive" and e[4] == 0 and e[2] == "Input gain" for e in events),
           "no sensitive event for the knob at the unplug")
     check(any(e[1].startswith("object:children-changed:add") for e in events), "no children-changed at the unplug")
+    check("not connected" in panel.description, "the panel's description: " + panel.description)
+    check(any(e[1] == "object:property-change:accessible-description" and e[2] == "Q5 Control Panel"
+              for e in events), "no description event for the panel at the unplug")
     banner = panel[0]
     check(banner.getRole() == pyatspi.ROLE_IMAGE and "not connected" in banner.description,
           "the banner: %s %s" % (banner.getRoleName(), banner.description))
@@ -269,6 +284,7 @@ try:
     check(pump(lambda: states(knob).contains(pyatspi.STATE_SENSITIVE), 10), "the knob came not back after the plug")
     check(any(e[1] == "object:state-changed:sensitive" and e[4] == 1 and e[2] == "Input gain" for e in events),
           "no sensitive event for the knob at the plug")
+    check(pump(lambda: panel.description == "The Q5 is connected.", 5), "connected, the panel says " + panel.description)
 
     check(demo.poll() is None, "the demo ended")
 finally:
