@@ -3,6 +3,9 @@
 # with a window manager, five runs each: time from exec to the mapped window,
 # resident memory after 3 s idle, CPU over 10 s idle, executable size. The
 # bare JUCE window is the floor; the panel's figures are also given as ratios.
+# The panel and the demo are measured twice: without any bus, and with
+# at-spi2-core's accessibility bus and registry running (so the panel
+# connects its screen-reader bridge and registers).
 #   tools/measure.sh [build dir]
 set -euo pipefail
 build=${1:-build}
@@ -35,13 +38,31 @@ measure() {
     echo "$map_ms $rss $(awk -v d=$((t1 - t0)) -v hz="$tick" 'BEGIN {printf "%.2f", 100 * d / hz / 10}')"
 }
 
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 declare -A results
-for what in bare panel demo; do
+for what in bare panel demo panel_a11y demo_a11y; do
     case $what in
         bare) title="Bare Window"; cmd=("$bare") ;;
-        panel) title="Q5 Control Panel"; cmd=("$panel") ;;
-        demo) title="Q5 Control Panel"; cmd=("$demo") ;;
+        panel*) title="Q5 Control Panel"; cmd=("$panel") ;;
+        demo*) title="Q5 Control Panel"; cmd=("$demo") ;;
     esac
+    if [ "$what" = panel_a11y ]; then
+        # Asking a session bus for it starts the accessibility bus, with the
+        # registry; the programs are then given its address alone, so the
+        # tray (which looks for its watcher on the session bus) does the same
+        # work as in the rows above.
+        bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+        bus_pid=$(sed -n 2p <<<"$bus")
+        session=$(sed -n 1p <<<"$bus")
+        trap 'kill "$bus_pid" 2>/dev/null || true' EXIT
+        a11y=$(DBUS_SESSION_BUS_ADDRESS=$session gdbus call --session --dest org.a11y.Bus \
+            --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
+        launcher=$(DBUS_SESSION_BUS_ADDRESS=$session gdbus call --session --dest org.freedesktop.DBus \
+            --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID \
+            org.a11y.Bus | grep -o '[0-9]\+' | tail -1)
+        trap 'kill "$launcher" "$bus_pid" 2>/dev/null || true' EXIT
+        export AT_SPI_BUS_ADDRESS=$(sed -n "s/^('\(.*\)',)$/\1/p" <<<"$a11y")
+    fi
     for _ in $(seq "$runs"); do
         results[$what]+="$(measure "$title" "${cmd[@]}")"$'\n'
     done
@@ -50,14 +71,16 @@ done
 python3 - "$(dirname "$0")/../img_Source" "$bare" "$panel" <<PY
 import glob, os, statistics, struct, subprocess, sys, tempfile
 data = {}
-for name, text in (("bare", """${results[bare]}"""), ("panel", """${results[panel]}"""), ("demo", """${results[demo]}""")):
+for name, text in (("bare", """${results[bare]}"""), ("panel", """${results[panel]}"""), ("demo", """${results[demo]}"""),
+                   ("panel_a11y", """${results[panel_a11y]}"""), ("demo_a11y", """${results[demo_a11y]}""")):
     rows = [list(map(float, l.split())) for l in text.strip().splitlines()]
     data[name] = list(zip(*rows))
 def fmt(v): return "%g / %g / %g" % (min(v), statistics.median(v), max(v))
 print("| program | window mapped (ms) | resident after 3 s (MB) | idle CPU over 10 s (%) |")
 print("|---|---|---|---|")
-labels = {"bare": "bare JUCE window", "panel": "panel, disconnected", "demo": "panel, connected (demo)"}
-for name in ("bare", "panel", "demo"):
+labels = {"bare": "bare JUCE window", "panel": "panel, disconnected", "demo": "panel, connected (demo)",
+          "panel_a11y": "panel, disconnected, accessibility bus", "demo_a11y": "panel, connected (demo), accessibility bus"}
+for name in ("bare", "panel", "demo", "panel_a11y", "demo_a11y"):
     t, r, c = data[name]
     print("| %s | %s | %s | %s |" % (labels[name], fmt(t), fmt([x / 1024 for x in r]), fmt(c)))
     if name != "bare":
