@@ -504,10 +504,15 @@ int doAction(sd_bus_message* call, void* userData, sd_bus_error* error)
     ActionEntry entry{};
     if (const auto r = actionAt(call, userData, error, entry); r < 0)
         return r;
+    // What the mouse cannot reach (disabled, or under the veil) a screen
+    // reader cannot work either.
+    auto& handler = *target(call, userData);
+    if (!handler.getComponent().isEnabled() || !isInTree(handler))
+        return sd_bus_reply_method_return(call, "b", 0);
     // After the reply, from the message loop: an action may open a menu,
     // hide the window or end the program, none of which belongs inside the
     // bus's dispatch.
-    juce::Component::SafePointer<juce::Component> component{&target(call, userData)->getComponent()};
+    juce::Component::SafePointer<juce::Component> component{&handler.getComponent()};
     juce::MessageManager::callAsync(
         [component, type = entry.type]
         {

@@ -166,7 +166,22 @@ try:
          "/org/a11y/atspi/accessible/root", V("(ssv)", ("org.a11y.atspi.Application", "Id", V("s", "x")))),
     ]:
         check(error_of(app, path, props, "Set", args) is not None, "no error for " + what)
-    check(received() == [], "a refused call reached the device")
+    # A control under the veil cannot be worked.
+    source = named(panel, "Line input")
+    command("unplug")
+    if not wait(lambda: named(panel, "Input gain") is None, 10):
+        fail("the veil did not come")
+    check(not call(app, source, "org.a11y.atspi.Action", "DoAction", V("(i)", (0,)))[0],
+          "DoAction under the veil")
+    check(error_of(app, knob, props, "Set", V("(ssv)", (value, "CurrentValue", V("d", 3.0)))) is not None,
+          "no error for setting the knob under the veil")
+    command("plug")
+    if not wait(lambda: named(panel, "Input gain") is not None, 10):
+        fail("the veil did not go")
+    time.sleep(0.3)
+    # The plug brings the connect message, nothing else.
+    sent = [m for m in received() if not m.startswith("f0 00 30 13 00")]
+    check(sent == [], "a refused call reached the device: %s" % sent)
 
     # Out of range is no error: the knob stops at its end, as with the keys.
     call(app, knob, props, "Set", V("(ssv)", (value, "CurrentValue", V("d", 40.0))))

@@ -215,6 +215,8 @@ try:
         print("device level to value-changed event: %.1f ms" % ((event[0] - sent_at) * 1000))
     check(pump(lambda: any(e[1] == "object:property-change:accessible-name" and e[2] == "12.3" for e in events),
                3), "no name-changed event for the read-out")
+    check(pump(lambda: any(e[1] == "object:text-changed:insert" and e[2] == "12.3" and e[5] == "12.3"
+                           for e in events), 3), "no text-inserted event for the read-out")
 
     # --- keyboard focus: the window activated, the knob focused, Tab onwards
     window = subprocess.run(["xdotool", "search", "--name", "^Q5 Control Panel$"], capture_output=True,
