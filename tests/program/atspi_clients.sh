@@ -39,7 +39,7 @@ kill -0 "$pid" 2>/dev/null || fail "the panel ended without an accessibility bus
 if has_owner org.a11y.Bus; then fail "the panel started the accessibility bus"; fi
 kill "$pid"
 wait "$pid" 2>/dev/null || true
-if grep -q "JUCE Assertion failure\|Leaked objects" "$work/app.log"; then
+if grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     fail "the framework reported a fault: $(cat "$work/app.log")"
 fi
 

@@ -102,6 +102,7 @@ heard "The Q5 is not connected; the controls come back once it is."
 echo plug >&3
 heard "The Q5 is connected."
 
-grep -q "JUCE Assertion failure\|Leaked objects" "$work/demo.log" && fail "the framework reported a fault"
+grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$work/demo.log" &&
+    fail "the program reported a fault: $(cat "$work/demo.log")"
 kill -0 "$pid" 2>/dev/null || fail "the demo ended"
 echo "Orca on the panel: ok"

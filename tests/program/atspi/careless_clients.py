@@ -262,7 +262,8 @@ finally:
         except subprocess.TimeoutExpired:
             demo.kill()
     log = open(work + "/demo.log").read()
-    if "JUCE Assertion failure" in log or "Leaked objects" in log or "ERROR: AddressSanitizer" in log:
+    if any(fault in log for fault in ("JUCE Assertion failure", "Leaked objects", "ERROR: AddressSanitizer",
+                                      "runtime error:")):
         print("FAIL: the program reported a fault:\n" + log, file=sys.stderr)
         failures.append("fault")
 

@@ -297,8 +297,9 @@ finally:
         except subprocess.TimeoutExpired:
             demo.kill()
     log = open(work + "/demo.log").read()
-    if "JUCE Assertion failure" in log or "Leaked objects" in log:
-        print("FAIL: the framework reported a fault:\n" + log, file=sys.stderr)
+    if any(fault in log for fault in ("JUCE Assertion failure", "Leaked objects", "ERROR: AddressSanitizer",
+                                      "runtime error:")):
+        print("FAIL: the program reported a fault:\n" + log, file=sys.stderr)
         failures.append("framework fault")
 
 if failures:
