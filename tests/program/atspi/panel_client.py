@@ -168,6 +168,20 @@ try:
         check(0 <= extents.x < 580 and 0 <= extents.y < 300 and extents.width > 0,
               "%s: extents in the window %s" % (name, extents))
 
+    # Where each thing is: the same place in screen and window coordinates,
+    # and the control found at its own centre.
+    frame_at = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for name in ("Settings", "Hide", "Instrument input"):
+        component = found[name].queryComponent()
+        screen = component.getExtents(pyatspi.DESKTOP_COORDS)
+        window_at = component.getExtents(pyatspi.WINDOW_COORDS)
+        check((screen.x - frame_at.x, screen.y - frame_at.y) == (window_at.x, window_at.y),
+              "%s: screen %s, window %s, frame %s" % (name, screen, window_at, frame_at))
+        cx, cy = window_at.x + window_at.width // 2, window_at.y + window_at.height // 2
+        check(component.contains(cx, cy, pyatspi.WINDOW_COORDS), "%s does not contain its centre" % name)
+        at = panel.queryComponent().getAccessibleAtPoint(cx, cy, pyatspi.WINDOW_COORDS)
+        check(at is not None and at.name == name, "at the centre of %s: %s" % (name, at and at.name))
+
     knob = found["Input gain"]
     value = knob.queryValue()
     check((value.minimumValue, value.maximumValue) == (0.0, 26.0), "knob range")
