@@ -31,8 +31,15 @@ def check(condition, message):
         failures.append(message)
 
 
+# Wakes the main loop now and then, so that conditions which do not come
+# with an event (a state read back) are looked at too.
+GLib.timeout_add(20, lambda: True)
+
+
 def pump(condition, seconds):
-    """Runs the client's main loop until condition() holds or time is up."""
+    """Runs the client's main loop until condition() holds or time is up.
+    It waits for the next event rather than sleeping, so an event is taken
+    (and timed) the moment it arrives."""
     context = GLib.MainContext.default()
     end = time.monotonic() + seconds
     while True:
@@ -42,7 +49,7 @@ def pump(condition, seconds):
             return True
         if time.monotonic() > end:
             return False
-        time.sleep(0.005)
+        context.iteration(True)
 
 
 events = []
