@@ -67,6 +67,8 @@ juce::Rectangle<int> extentsOf(const Handler& handler, uint32_t coordType)
 {
     const auto& component = handler.getComponent();
     auto bounds = component.getScreenBounds();
+    if (coordType == coordsScreen)
+        return bounds;
     if (coordType == coordsWindow)
     {
         if (const auto* top = component.getTopLevelComponent())
