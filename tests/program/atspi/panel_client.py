@@ -280,7 +280,10 @@ try:
                and not states(knob).contains(pyatspi.STATE_SHOWING), 5), "minimised, the window still shows")
     check(pump(lambda: any(e[1] == "object:state-changed:showing" and e[4] == 0 and e[2] == "Input gain"
                            for e in events), 3), "no showing event for the knob at the minimise")
-    subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=False)
+    # Mapped again, then activated: activating alone can wait a long time on
+    # a window that is still iconic.
+    subprocess.run(["xdotool", "windowmap", "--sync", window[0]], check=False)
+    subprocess.run(["xdotool", "windowactivate", window[0]], check=False)
     check(pump(lambda: states(frame).contains(pyatspi.STATE_SHOWING)
                and states(knob).contains(pyatspi.STATE_SHOWING), 5), "restored, the window does not show")
 
