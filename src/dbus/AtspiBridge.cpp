@@ -102,7 +102,8 @@ void AtspiBridge::connect(const juce::String& address)
         return;
     }
 
-    // A registry that is restarted has forgotten the application.
+    // A registry that is restarted (or started late) has not got the
+    // application; one that our own Embed started is answering it already.
     registryWatch =
         a11y->matchSignals("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                            "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
@@ -111,7 +112,7 @@ void AtspiBridge::connect(const juce::String& address)
                            {
                                const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
                                if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
-                                   newOwner != nullptr && *newOwner != '\0')
+                                   newOwner != nullptr && *newOwner != '\0' && !embedPending)
                                    embed();
                                return 0;
                            });
@@ -122,19 +123,17 @@ void AtspiBridge::embed()
 {
     // The reference handed over names this connection, whose unique name is
     // known once the bus has greeted it: the first reply comes after that.
+    // Embedding starts the registry if it is not running yet.
+    embedPending = true;
     registryQuery = a11y->callMethod(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        [this](sd_bus_message* reply)
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+        [this](sd_bus_message*)
         {
-            int present = 0;
-            if (sd_bus_message_is_method_error(reply, nullptr) ||
-                sd_bus_message_read(reply, "b", &present) < 0 || !present)
-                return 0;
-
             embedCall = a11y->callMethod(
                 registryName, atspi::rootPath, "org.a11y.atspi.Socket", "Embed",
                 [this](sd_bus_message* answer)
                 {
+                    embedPending = false;
                     const char *name = nullptr, *path = nullptr;
                     if (sd_bus_message_is_method_error(answer, nullptr) ||
                         sd_bus_message_read(answer, "(so)", &name, &path) < 0)
@@ -156,12 +155,13 @@ void AtspiBridge::embed()
                 "(so)", uniqueName(), atspi::rootPath);
             return 0;
         },
-        "s", registryName);
+        "");
 }
 
 void AtspiBridge::disconnect()
 {
     embedded = false;
+    embedPending = false;
     events.reset();
     embedCall.reset();
     registryQuery.reset();

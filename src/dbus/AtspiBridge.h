@@ -61,6 +61,7 @@ private:
     juce::String desktopName;
     juce::String desktopPath;
     bool embedded = false;
+    bool embedPending = false;
     atspi::ObjectPaths objectPaths;
     std::unique_ptr<AtspiEvents> events;
 

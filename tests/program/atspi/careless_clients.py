@@ -253,6 +253,17 @@ try:
         check(error_of(app, editor, ACCESSIBLE, method) == "org.freedesktop.DBus.Error.UnknownObject",
               "the closed editor still answers " + method)
 
+    # --- the registry restarted: the panel embeds itself again
+    registry = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", V("(s)", ("org.a11y.atspi.Registry",)))[0]
+    os.kill(registry, signal.SIGTERM)
+    check(wait(lambda: not call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                "NameHasOwner", V("(s)", ("org.a11y.atspi.Registry",)))[0], 5),
+          "the registry did not end")
+    # Asking the desktop for its applications starts a new registry.
+    check(wait(lambda: find_app() == app, 10), "after the registry's restart the panel is not listed")
+    check(call(app, knob, ACCESSIBLE, "GetRole")[0] == 51, "the knob after the registry's restart")
+
     check(demo.poll() is None, "the demo ended")
 finally:
     if demo.poll() is None:
