@@ -19,11 +19,20 @@ export XDG_CONFIG_HOME=$work/config HOME=$work
 pids=()
 cleanup() {
     exec 3>&- 2>/dev/null || true
+    # Orca runs under script(1): it goes first, by its own process id.
+    local orca_pid=""
+    [ -n "${script_pid:-}" ] && orca_pid=$(pgrep -P "$script_pid" || true)
+    pids=($orca_pid "${pids[@]}")
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     # Orca takes its time over a polite end; it gets a second.
     sleep 1
     for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # The next Orca refuses to start while this one is still listed.
+    for _ in $(seq 50); do
+        [ -z "$orca_pid" ] || [ ! -e "/proc/$orca_pid" ] && break
+        sleep 0.1
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,11 +55,15 @@ exec 3>"$work/commands"
 touch "$work/app.log"
 
 log=$work/orca.log
+# Orca starts only where no other Orca of this user runs.
+others_gone() { ! pgrep -u "$(id -u)" -x orca >/dev/null; }
+within 10000 others_gone || fail "another Orca runs for this user: $(pgrep -u "$(id -u)" -a -x orca)"
 mkdir -p "$work/orca"
 # Orca's debug file is block-buffered unless it is a terminal: it writes to
 # the terminal that script(1) gives it, and script copies that as it comes.
 script -qfec "orca -u '$work/orca' --debug-file /dev/tty" /dev/null >"$log" 2>&1 </dev/null &
-pids+=("$!")
+script_pid=$!
+pids+=("$script_pid")
 
 # What Orca says, in order: each expected line after the previous one.
 said_from=0
@@ -69,9 +82,18 @@ find_main() { main=$(panel_window) && viewable "$main"; }
 within 10000 find_main || fail "no panel window"
 # Connected (the demo plugs the virtual Q5 after a second) before tabbing.
 sleep 1.5
-xdotool windowactivate --sync "$main"
-heard "Q5 Control Panel frame."
-heard "Q5 Control Panel panel."
+# Activated, the window hands the keyboard to the panel. Now and then the
+# window manager's activation does not reach the program's focus; the
+# device's window and back again does.
+device_window=$(xdotool search --name '^Virtual Q5$' | head -1)
+for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$main"
+    within 4000 says "Q5 Control Panel panel." && break
+    echo "activation $attempt: the panel did not get the focus" >&2
+    [ "$attempt" = 3 ] && heard "Q5 Control Panel panel."
+    xdotool windowactivate --sync "$device_window"
+    sleep 0.5
+done
 
 # The keyboard's walk through the controls, and the words for each.
 while IFS='|' read -r key words; do
@@ -102,7 +124,15 @@ heard "The Q5 is not connected; the controls come back once it is."
 echo plug >&3
 heard "The Q5 is connected."
 
+# Ended as a user would end it, so that leaks are reported at the exit.
+echo quit >&3
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+within 15000 ended || fail "the demo did not quit"
+set +e
+wait "$pid"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the demo ended with $status: $(cat "$work/demo.log")"
 grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$work/demo.log" &&
     fail "the program reported a fault: $(cat "$work/demo.log")"
-kill -0 "$pid" 2>/dev/null || fail "the demo ended"
 echo "Orca on the panel: ok"

@@ -8,6 +8,7 @@
 //   level <x>                the device's knob turned to x; it reports it
 //   received                 prints what the device received since the last
 //                            "received", one message a line in hex, then "end"
+//   quit                     ends the program as its window's close would
 
 #include "shell/MainWindow.h"
 #include "testing/VirtualQ5.h"
@@ -163,6 +164,8 @@ private:
             bus.unplug(device);
         else if (command.startsWith("level "))
             device->turnHardwareKnob(command.fromFirstOccurrenceOf(" ", false, false).getDoubleValue());
+        else if (command == "quit")
+            systemRequestedQuit();
         else if (command == "received")
         {
             const auto received = device->getReceived();

@@ -314,12 +314,17 @@ try:
 
     check(demo.poll() is None, "the demo ended")
 finally:
+    # Ended as a user would end it, so that leaks are reported at the exit.
     if demo.poll() is None:
-        demo.terminate()
         try:
-            demo.wait(5)
-        except subprocess.TimeoutExpired:
+            command("quit")
+            demo.wait(15)
+        except (OSError, subprocess.TimeoutExpired):
             demo.kill()
+            demo.wait()
+    if demo.returncode != 0:
+        print("FAIL: the demo ended with %s" % demo.returncode, file=sys.stderr)
+        failures.append("exit code")
     log = open(work + "/demo.log").read()
     if any(fault in log for fault in ("JUCE Assertion failure", "Leaked objects", "ERROR: AddressSanitizer",
                                       "runtime error:")):
