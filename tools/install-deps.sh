@@ -13,6 +13,7 @@ packages=(
     libpng-dev libfreetype-dev python3-xlib patch
     qemu-system-x86 busybox-static kmod cpio
     libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+    at-spi2-core python3-pyatspi orca
 )
 
 missing=()

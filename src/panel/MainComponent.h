@@ -38,6 +38,7 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Whether the mouse could reach the control: not under the veil.
     bool isReachable(const juce::Component& control) const;

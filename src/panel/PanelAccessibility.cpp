@@ -60,6 +60,30 @@ private:
 
     MainComponent& owner;
 };
+
+// Whether the Q5 is there is what a user most needs to know: the panel says
+// it in its description, which a screen reader reads with the panel's name
+// and reads again when it changes while the panel has the focus (as it does
+// when the veil takes the focused control away).
+class PanelHandler final : public juce::AccessibilityHandler
+{
+public:
+    explicit PanelHandler(MainComponent& panelToDescribe)
+        : juce::AccessibilityHandler(panelToDescribe, juce::AccessibilityRole::unspecified),
+          panel(panelToDescribe)
+    {
+    }
+
+    juce::String getDescription() const override
+    {
+        if (panel.disconnectOverlay != nullptr && panel.disconnectOverlay->isVisible())
+            return panel.disconnectBanner->getDescription();
+        return "The Q5 is connected.";
+    }
+
+private:
+    MainComponent& panel;
+};
 } // namespace
 
 void MainComponent::makeAccessible()
@@ -144,6 +168,11 @@ bool MainComponent::keyPressed(const juce::KeyPress& key)
 
     (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
     return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> MainComponent::createAccessibilityHandler()
+{
+    return std::make_unique<PanelHandler>(*this);
 }
 
 std::unique_ptr<juce::ComponentTraverser> MainComponent::createFocusTraverser()

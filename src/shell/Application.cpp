@@ -4,6 +4,10 @@
 #include "panel/PanelArtwork.h"
 #include "shell/MainWindow.h"
 
+#if JUCE_LINUX || JUCE_BSD
+#include "dbus/AtspiBridge.h"
+#endif
+
 NewProjectApplication::NewProjectApplication() = default;
 NewProjectApplication::~NewProjectApplication() = default;
 
@@ -29,10 +33,16 @@ void NewProjectApplication::initialise(const juce::String&)
     PanelArtwork::preload();
     SystemMidiPorts::silenceSystemMidiErrors();
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
+#if JUCE_LINUX || JUCE_BSD
+    accessibility = std::make_unique<q5::dbus::AtspiBridge>(getApplicationName());
+#endif
 }
 
 void NewProjectApplication::shutdown()
 {
+#if JUCE_LINUX || JUCE_BSD
+    accessibility = nullptr;
+#endif
     mainWindow = nullptr;
 }
 

@@ -2,6 +2,13 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#if JUCE_LINUX || JUCE_BSD
+namespace q5::dbus
+{
+class AtspiBridge;
+}
+#endif
+
 class NewProjectApplication : public juce::JUCEApplication
 {
 public:
@@ -20,4 +27,8 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+#if JUCE_LINUX || JUCE_BSD
+    // Screen readers reach the windows through it.
+    std::unique_ptr<q5::dbus::AtspiBridge> accessibility;
+#endif
 };

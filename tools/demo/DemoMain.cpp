@@ -1,10 +1,25 @@
 // The real panel wired to a virtual Q5, so the whole link can be watched
 // without hardware. A small second window plugs, unplugs and plays the
 // device's own controls.
+//
+// Started with --commands, it also reads one command a line on its standard
+// input, for scripts that drive it:
+//   plug | unplug            the cable
+//   level <x>                the device's knob turned to x; it reports it
+//   received                 prints what the device received since the last
+//                            "received", one message a line in hex, then "end"
+//   quit                     ends the program as its window's close would
 
 #include "device/LoopTimer.h"
 #include "shell/MainWindow.h"
 #include "testing/VirtualQ5.h"
+
+#if JUCE_LINUX || JUCE_BSD
+#include "dbus/AtspiBridge.h"
+#endif
+
+#include <iostream>
+#include <unistd.h>
 
 namespace
 {
@@ -20,7 +35,8 @@ public:
             addAndMakeVisible(*b);
         addAndMakeVisible(status);
 
-        plugButton.onClick = [this] {
+        plugButton.onClick = [this]
+        {
             if (bus.isPlugged(*device))
                 bus.unplug(device);
             else
@@ -29,10 +45,11 @@ public:
         };
         knobDown.onClick = [this] { turn(-2.5); };
         knobUp.onClick = [this] { turn(2.5); };
-        sourceButton.onClick = [this] {
+        sourceButton.onClick = [this]
+        {
             auto state = device->getState();
-            state.inst = ! state.inst;
-            state.line = ! state.inst;
+            state.inst = !state.inst;
+            state.line = !state.inst;
             device->setState(state);
             device->reportState();
             update();
@@ -67,9 +84,10 @@ private:
     {
         const auto s = device->getState();
         plugButton.setButtonText(bus.isPlugged(*device) ? "Unplug" : "Plug");
-        status.setText(juce::String(bus.isPlugged(*device) ? "plugged" : "unplugged") + "  gain "
-                           + juce::String(s.input12 / 10.0, 1) + "  " + (s.inst ? "INST" : "LINE")
-                           + "  messages received " + juce::String(static_cast<int>(device->getReceived().size())),
+        status.setText(juce::String(bus.isPlugged(*device) ? "plugged" : "unplugged") + "  gain " +
+                           juce::String(s.input12 / 10.0, 1) + "  " + (s.inst ? "INST" : "LINE") +
+                           "  messages received " +
+                           juce::String(static_cast<int>(device->getReceived().size())),
                        juce::dontSendNotification);
     }
 
@@ -86,7 +104,7 @@ public:
     const juce::String getApplicationVersion() override { return "1.0.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise(const juce::String&) override
+    void initialise(const juce::String& commandLine) override
     {
         device->setState({120, 0, 0, false, true, false});
         panelWindow = std::make_unique<NewProjectApplication::MainWindow>(getApplicationName(), bus);
@@ -98,19 +116,75 @@ public:
         controlsWindow->setTopLeftPosition(20, 20);
         controlsWindow->setVisible(true);
 
+#if JUCE_LINUX || JUCE_BSD
+        accessibility = std::make_unique<q5::dbus::AtspiBridge>(getApplicationName());
+        if (commandLine.contains("--commands"))
+            juce::LinuxEventLoop::registerFdCallback(STDIN_FILENO, [this](int) { readCommands(); });
+#endif
+
         // Plugged a second after start, as if the cable went in then.
         juce::Timer::callAfterDelay(1000, [this] { bus.plug(device); });
     }
 
     void shutdown() override
     {
+#if JUCE_LINUX || JUCE_BSD
+        accessibility = nullptr;
+#endif
         controlsWindow = nullptr;
         panelWindow = nullptr;
     }
 
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override
+    {
+        quit();
+    }
 
 private:
+#if JUCE_LINUX || JUCE_BSD
+    void readCommands()
+    {
+        char chunk[256];
+        const auto n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
+        if (n <= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback(STDIN_FILENO);
+            return;
+        }
+        pendingInput += juce::String::fromUTF8(chunk, static_cast<int>(n));
+        while (pendingInput.containsChar('\n'))
+        {
+            run(pendingInput.upToFirstOccurrenceOf("\n", false, false).trim());
+            pendingInput = pendingInput.fromFirstOccurrenceOf("\n", false, false);
+        }
+    }
+
+    void run(const juce::String& command)
+    {
+        if (command == "plug")
+            bus.plug(device);
+        else if (command == "unplug")
+            bus.unplug(device);
+        else if (command.startsWith("level "))
+            device->turnHardwareKnob(command.fromFirstOccurrenceOf(" ", false, false).getDoubleValue());
+        else if (command == "quit")
+            systemRequestedQuit();
+        else if (command == "received")
+        {
+            const auto received = device->getReceived();
+            for (size_t i = reported; i < received.size(); ++i)
+                std::cout << juce::String::toHexString(received[i].getRawData(), received[i].getRawDataSize())
+                          << std::endl;
+            reported = received.size();
+            std::cout << "end" << std::endl;
+        }
+    }
+
+    juce::String pendingInput;
+    size_t reported = 0;
+    std::unique_ptr<q5::dbus::AtspiBridge> accessibility;
+#endif
+
     VirtualMidiBus bus;
     std::shared_ptr<VirtualQ5> device = std::make_shared<VirtualQ5>();
     std::unique_ptr<NewProjectApplication::MainWindow> panelWindow;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The bridge without an accessibility bus (the panel asks once, starts
+# nothing and runs as before), then with one: careless and vanishing
+# clients talking to it directly, and the gain editor through EditableText.
+# What the clients do is in tests/program/atspi/careless_clients.py.
+#   atspi_clients.sh <app binary> <build dir>
+set -euo pipefail
+app=$1
+build=$2
+here=$(dirname "$0")
+
+demo=""
+for candidate in "$build"/q5_demo_artefacts/*/"Q5 Control Panel Demo"; do
+    [ -x "$candidate" ] && demo=$candidate && break
+done
+[ -n "$demo" ] || { echo "FAIL: the demo is not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/lib/sni.bash"
+unset AT_SPI_BUS_ADDRESS
+start_session_bus
+
+# --- no accessibility bus: the panel must not start one
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the panel ended without an accessibility bus: $(cat "$work/app.log")"
+if has_owner org.a11y.Bus; then fail "the panel started the accessibility bus"; fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+if grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
+    fail "the framework reported a fault: $(cat "$work/app.log")"
+fi
+
+# --- with one
+a11y=$(bus_call --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress) ||
+    fail "no accessibility bus: $a11y"
+launcher=$(bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | grep -o '[0-9]\+' | tail -1)
+pids+=("$launcher")
+address=$(sed -n "s/^('\(.*\)',)$/\1/p" <<<"$a11y")
+[ -n "$address" ] || fail "accessibility bus address: $a11y"
+
+/usr/bin/python3 "$here/atspi/careless_clients.py" "$demo" "$work" "$address"
