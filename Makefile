@@ -54,7 +54,7 @@ test-plain: build
 build-asan: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=$(TYPE) -DQ5_SANITIZE=address,undefined \
 		-DQ5_BUILD_BENCHMARKS=OFF >/dev/null
-	@cmake --build build-asan -j$(JOBS) --target q5_tests q5_control_panel q5_fuzz_incoming
+	@cmake --build build-asan -j$(JOBS) --target q5_tests q5_control_panel q5_demo q5_fuzz_incoming
 
 test-asan: build-asan
 	@$(SAN_ENV) tools/with-display.sh ctest --test-dir build-asan --output-on-failure -j1

@@ -9,21 +9,10 @@ app=$1
 build=$2
 here=$(dirname "$0")
 
-demo=""
-for candidate in "$build"/q5_demo_artefacts/*/"Q5 Control Panel Demo"; do
-    [ -x "$candidate" ] && demo=$candidate && break
-done
-[ -n "$demo" ] || { echo "FAIL: the demo is not built" >&2; exit 1; }
 
-work=$(mktemp -d)
-export XDG_CONFIG_HOME=$work/config
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo.bash"
+demo=$(built_demo "$build")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/lib/sni.bash"

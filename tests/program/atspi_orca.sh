@@ -8,11 +8,8 @@ set -euo pipefail
 build=$2
 here=$(dirname "$0")
 
-demo=""
-for candidate in "$build"/q5_demo_artefacts/*/"Q5 Control Panel Demo"; do
-    [ -x "$candidate" ] && demo=$candidate && break
-done
-[ -n "$demo" ] || { echo "FAIL: the demo is not built" >&2; exit 1; }
+source "$here/lib/demo.bash"
+demo=$(built_demo "$build")
 
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config HOME=$work

@@ -9,16 +9,8 @@
 set -euo pipefail
 app=$1
 
-work=$(mktemp -d)
-export XDG_CONFIG_HOME=$work/config
-pids=()
+source "$(dirname "$0")/lib/scratch.bash"
 pid=""
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 source "$(dirname "$0")/lib/x11-checks.bash"
 source "$(dirname "$0")/lib/sni.bash"
