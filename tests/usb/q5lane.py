@@ -256,8 +256,12 @@ class Panel:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
+            # Where every thread stands, for the report, before it goes.
+            with open(self.log.name + ".stacks", "w") as out:
+                subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
+                               stdout=out, stderr=subprocess.STDOUT, timeout=300, check=False)
             self.process.kill()
-            raise Failure("the panel did not quit within %d s" % timeout)
+            raise Failure("the panel did not quit within %d s (stacks in %s.stacks)" % (timeout, self.log.name))
 
 
 def shuffle_seed():

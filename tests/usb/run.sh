@@ -37,6 +37,7 @@ mkdir -p "$results"
     printf 'Q5_SOAK_CYCLES=%q\n' "${Q5_SOAK_CYCLES:-12}"
     printf 'Q5_LANE_SEED=%q\n' "${Q5_LANE_SEED:-$(date +%s)}"
     printf 'export Q5_LANE_SEED\n'
+    printf 'Q5_LANE_ONLY=%q\nexport Q5_LANE_ONLY\n' "${Q5_LANE_ONLY:-}"
     printf 'ASAN_OPTIONS=%q\nexport ASAN_OPTIONS\n' "detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
     printf 'LSAN_OPTIONS=%q\nexport LSAN_OPTIONS\n' "suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
 } >"$results/lane.env"

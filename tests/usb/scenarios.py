@@ -4,6 +4,7 @@ each scenario checks the bytes at the device and what the screen shows.
    scenarios.py PANEL DEVICE_PROGRAM RESULTS [--only NAME,...]
 """
 
+import os
 import random
 import sys
 import time
@@ -238,6 +239,9 @@ class Lane:
 
     def quit_mid_flood(self, binary, name):
         d = self.device
+        if self.panel is not None and self.panel.alive():
+            check(self.panel.quit(60) == 0, "the panel before %s did not quit cleanly" % name)
+        d.clear()
         self.start_panel(binary, name)
         wait_until(lambda: CONNECT in d.messages(), "the %s connecting" % name, 180)
         self.settle_connected()
@@ -311,6 +315,10 @@ def main():
     if asan_binary:
         steps.append(("quit in a flood, address-sanitized panel",
                       lambda: lane.quit_mid_flood(asan_binary, "panel-asan")))
+    # Q5_LANE_ONLY='a|b' runs the first step and the named ones, to chase one fault.
+    only = [n for n in os.environ.get("Q5_LANE_ONLY", "").split("|") if n]
+    if only:
+        steps = steps[:1] + [step for step in steps[1:] if step[0] in only]
     passed = failed = 0
     for name, step in steps:
         began = time.monotonic()
