@@ -8,7 +8,7 @@ import socket
 import subprocess
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, protocol
 
 GADGET = "/sys/kernel/config/usb_gadget/q5"
 
@@ -250,9 +250,16 @@ class Panel:
         subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
 
     def quit(self, timeout=60):
-        """As the window manager asks a window to close (Alt+F4 in openbox)."""
-        subprocess.run(["xdotool", "windowactivate", "--sync", self.window, "key", "--clearmodifiers",
-                        "alt+F4"], check=False, timeout=30)
+        """As the window manager asks a window to close: WM_DELETE_WINDOW.
+        Sent straight to the window, so it does not depend on which window
+        has the keyboard focus."""
+        window = self.display.create_resource_object("window", int(self.window))
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        self.display.flush()
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
