@@ -296,7 +296,9 @@ try:
         s = states(control)
         check(not s.contains(pyatspi.STATE_SENSITIVE) and not s.contains(pyatspi.STATE_SHOWING),
               "%s still sensitive or showing under the veil" % control.name)
-    check(any(e[1] == "object:state-changed:sensitive" and e[4] == 0 and e[2] == "Input gain" for e in events),
+    # Events come in their own pass after the change: wait for them too.
+    check(pump(lambda: any(e[1] == "object:state-changed:sensitive" and e[4] == 0 and e[2] == "Input gain"
+                           for e in events), 10),
           "no sensitive event for the knob at the unplug")
     check(any(e[1].startswith("object:children-changed:add") for e in events), "no children-changed at the unplug")
     check("not connected" in panel.description, "the panel's description: " + panel.description)
@@ -308,7 +310,8 @@ try:
 
     command("plug")
     check(pump(lambda: states(knob).contains(pyatspi.STATE_SENSITIVE), 10), "the knob came not back after the plug")
-    check(any(e[1] == "object:state-changed:sensitive" and e[4] == 1 and e[2] == "Input gain" for e in events),
+    check(pump(lambda: any(e[1] == "object:state-changed:sensitive" and e[4] == 1 and e[2] == "Input gain"
+                           for e in events), 10),
           "no sensitive event for the knob at the plug")
     check(pump(lambda: panel.description == "The Q5 is connected.", 5), "connected, the panel says " + panel.description)
 
