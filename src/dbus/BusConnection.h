@@ -51,7 +51,7 @@ public:
     Slot addObject(const char* path, const char* interface, const sd_bus_vtable* vtable, void* userData);
 
     // Subscribes to the signals a match rule selects (see the D-Bus
-    // specification's match rules), without waiting for the bus to confirm.
+    // D-Bus match rule syntax), without waiting for the bus to confirm.
     Slot matchSignals(const juce::String& rule, MessageHandler handler);
 
     // Sends a method call; onReply gets the reply or the error reply (see
