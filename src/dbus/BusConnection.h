@@ -50,7 +50,7 @@ public:
     // Exports an object's interface, served from the vtable with userData.
     Slot addObject(const char* path, const char* interface, const sd_bus_vtable* vtable, void* userData);
 
-    // Subscribes to the signals a match rule selects (see the D-Bus
+    // Subscribes to the signals a match rule selects (see the
     // D-Bus match rule syntax), without waiting for the bus to confirm.
     Slot matchSignals(const juce::String& rule, MessageHandler handler);
 
