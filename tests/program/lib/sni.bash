@@ -94,10 +94,14 @@ start_trayer() {
 
 # Samples, until stopped, whether the program shows two icons at once: its
 # XEmbed icon while the watcher lists its item. Any moment it does is logged.
+# The two questions cannot be asked at the same instant, so the XEmbed icon is
+# looked for between two askings of the watcher: with the item listed at both,
+# the icon was there beside it. One look of each, in either order, would take
+# a hand-over from one icon to the other for both at once.
 start_one_icon_watch() {
     (
         while kill -0 "$pid" 2>/dev/null; do
-            if has_xembed_icon && item_registered; then
+            if item_registered && has_xembed_icon && item_registered; then
                 echo "two icons at $(date +%T.%N)" >>"$work/two-icons.log"
             fi
             sleep 0.05
