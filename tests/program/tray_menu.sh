@@ -128,7 +128,8 @@ within 5000 docked || fail "the icon is not embedded in the tray at its full siz
 # --- "min" minimises, "Show" restores
 for round in 1 2; do
     click_panel 444 67
-    within 3000 iconic "$main" || fail "min did not minimise the panel (round $round)"
+    within 3000 iconic "$main" ||
+        fail "min did not minimise the panel (round $round: state $(wm_state "$main"), panel at $(position "$main"), pointer $(xdotool getmouselocation 2>&1), panel $(printf '%d' "$main"))"
     work_elsewhere
     show_menu
     choose 1
