@@ -639,6 +639,13 @@ juce::Range<int> unitAt(const juce::String& text, int offset, bool characters, b
     return {0, text.length()};
 }
 
+juce::Range<int> clampRange(const juce::String& text, int start, int end)
+{
+    if (end < 0 || end > text.length())
+        end = text.length();
+    return {juce::jlimit(0, end, start), end};
+}
+
 int replyTextRange(sd_bus_message* call, const juce::String& text, juce::Range<int> range)
 {
     return sd_bus_reply_method_return(call, "sii",
@@ -664,10 +671,9 @@ int getText(sd_bus_message* call, void* userData, sd_bus_error*)
     if (const auto r = sd_bus_message_read(call, "ii", &start, &end); r < 0)
         return r;
     const auto text = textOf(*target(call, userData));
-    if (end < 0 || end > text.length())
-        end = text.length();
-    start = juce::jlimit(0, end, start);
-    return sd_bus_reply_method_return(call, "s", text.substring(start, end).toRawUTF8());
+    const auto range = clampRange(text, start, end);
+    return sd_bus_reply_method_return(call, "s",
+                                      text.substring(range.getStart(), range.getEnd()).toRawUTF8());
 }
 
 template <int direction> int textAtBoundary(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -788,6 +794,11 @@ juce::Rectangle<int> rangeExtents(const Handler& handler, juce::Range<int> range
     return onScreen + (whole.getPosition() - handler.getComponent().getScreenPosition());
 }
 
+int replyBox(sd_bus_message* call, juce::Rectangle<int> box)
+{
+    return sd_bus_reply_method_return(call, "iiii", box.getX(), box.getY(), box.getWidth(), box.getHeight());
+}
+
 int getCharacterExtents(sd_bus_message* call, void* userData, sd_bus_error* error)
 {
     int32_t offset = 0;
@@ -796,9 +807,7 @@ int getCharacterExtents(sd_bus_message* call, void* userData, sd_bus_error* erro
         return r;
     if (coordType > coordsParent)
         return invalid(error, "Unknown coordinate type");
-    const auto bounds = rangeExtents(*target(call, userData), {offset, offset + 1}, coordType);
-    return sd_bus_reply_method_return(call, "iiii", bounds.getX(), bounds.getY(), bounds.getWidth(),
-                                      bounds.getHeight());
+    return replyBox(call, rangeExtents(*target(call, userData), {offset, offset + 1}, coordType));
 }
 
 int getRangeExtents(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -809,9 +818,7 @@ int getRangeExtents(sd_bus_message* call, void* userData, sd_bus_error* error)
         return r;
     if (coordType > coordsParent)
         return invalid(error, "Unknown coordinate type");
-    const auto bounds = rangeExtents(*target(call, userData), {start, juce::jmax(start, end)}, coordType);
-    return sd_bus_reply_method_return(call, "iiii", bounds.getX(), bounds.getY(), bounds.getWidth(),
-                                      bounds.getHeight());
+    return replyBox(call, rangeExtents(*target(call, userData), {start, juce::jmax(start, end)}, coordType));
 }
 
 int getOffsetAtPoint(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -830,12 +837,10 @@ int getOffsetAtPoint(sd_bus_message* call, void* userData, sd_bus_error* error)
     return sd_bus_reply_method_return(call, "i", text->getOffsetAtPoint(screen));
 }
 
-int getTextAttributes(sd_bus_message* call, void* userData, sd_bus_error*)
+// The text has no attributes: one run, the whole of it, with none.
+int replyPlainRun(sd_bus_message* call, const Handler& handler)
 {
-    int32_t offset = 0;
-    if (const auto r = sd_bus_message_read(call, "i", &offset); r < 0)
-        return r;
-    const auto length = textOf(*target(call, userData)).length();
+    const auto length = textOf(handler).length();
     return reply(call,
                  [&](sd_bus_message* m)
                  {
@@ -844,19 +849,21 @@ int getTextAttributes(sd_bus_message* call, void* userData, sd_bus_error*)
                  });
 }
 
+int getTextAttributes(sd_bus_message* call, void* userData, sd_bus_error*)
+{
+    int32_t offset = 0;
+    if (const auto r = sd_bus_message_read(call, "i", &offset); r < 0)
+        return r;
+    return replyPlainRun(call, *target(call, userData));
+}
+
 int getAttributeRun(sd_bus_message* call, void* userData, sd_bus_error*)
 {
     int32_t offset = 0;
     int includeDefaults = 0;
     if (const auto r = sd_bus_message_read(call, "ib", &offset, &includeDefaults); r < 0)
         return r;
-    const auto length = textOf(*target(call, userData)).length();
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     auto r = appendStringMap(m, {});
-                     return r < 0 ? r : sd_bus_message_append(m, "ii", 0, length);
-                 });
+    return replyPlainRun(call, *target(call, userData));
 }
 
 int getAttributeValue(sd_bus_message* call, void*, sd_bus_error*)
@@ -912,11 +919,19 @@ bool edit(Handler& handler, const std::function<juce::String(const juce::String&
     return true;
 }
 
-juce::Range<int> clampRange(const juce::String& text, int start, int end)
+bool insert(Handler& handler, int position, const juce::String& piece)
 {
-    if (end < 0 || end > text.length())
-        end = text.length();
-    return {juce::jlimit(0, end, start), end};
+    return edit(handler,
+                [&](const juce::String& before)
+                {
+                    const auto at = juce::jlimit(0, before.length(), position);
+                    return before.substring(0, at) + piece + before.substring(at);
+                });
+}
+
+juce::String withoutRange(const juce::String& text, juce::Range<int> range)
+{
+    return text.substring(0, range.getStart()) + text.substring(range.getEnd());
 }
 
 int setTextContents(sd_bus_message* call, void* userData, sd_bus_error*)
@@ -938,13 +953,7 @@ int insertText(sd_bus_message* call, void* userData, sd_bus_error*)
     auto piece = juce::String::fromUTF8(inserted);
     if (length >= 0 && length < piece.length())
         piece = piece.substring(0, length);
-    const bool done = edit(*target(call, userData),
-                           [&](const juce::String& before)
-                           {
-                               const auto at = juce::jlimit(0, before.length(), static_cast<int>(position));
-                               return before.substring(0, at) + piece + before.substring(at);
-                           });
-    return sd_bus_reply_method_return(call, "b", done ? 1 : 0);
+    return sd_bus_reply_method_return(call, "b", insert(*target(call, userData), position, piece) ? 1 : 0);
 }
 
 int deleteText(sd_bus_message* call, void* userData, sd_bus_error*)
@@ -952,13 +961,8 @@ int deleteText(sd_bus_message* call, void* userData, sd_bus_error*)
     int32_t start = 0, end = 0;
     if (const auto r = sd_bus_message_read(call, "ii", &start, &end); r < 0)
         return r;
-    const bool done =
-        edit(*target(call, userData),
-             [&](const juce::String& before)
-             {
-                 const auto range = clampRange(before, start, end);
-                 return before.substring(0, range.getStart()) + before.substring(range.getEnd());
-             });
+    const bool done = edit(*target(call, userData), [&](const juce::String& before)
+                           { return withoutRange(before, clampRange(before, start, end)); });
     return sd_bus_reply_method_return(call, "b", done ? 1 : 0);
 }
 
@@ -978,14 +982,14 @@ int cutText(sd_bus_message* call, void* userData, sd_bus_error*)
     int32_t start = 0, end = 0;
     if (const auto r = sd_bus_message_read(call, "ii", &start, &end); r < 0)
         return r;
-    const bool done = edit(
-        *target(call, userData),
-        [&](const juce::String& before)
-        {
-            const auto range = clampRange(before, start, end);
-            juce::SystemClipboard::copyTextToClipboard(before.substring(range.getStart(), range.getEnd()));
-            return before.substring(0, range.getStart()) + before.substring(range.getEnd());
-        });
+    const bool done = edit(*target(call, userData),
+                           [&](const juce::String& before)
+                           {
+                               const auto range = clampRange(before, start, end);
+                               juce::SystemClipboard::copyTextToClipboard(
+                                   before.substring(range.getStart(), range.getEnd()));
+                               return withoutRange(before, range);
+                           });
     return sd_bus_reply_method_return(call, "b", done ? 1 : 0);
 }
 
@@ -995,13 +999,7 @@ int pasteText(sd_bus_message* call, void* userData, sd_bus_error*)
     if (const auto r = sd_bus_message_read(call, "i", &position); r < 0)
         return r;
     const auto piece = juce::SystemClipboard::getTextFromClipboard();
-    const bool done = edit(*target(call, userData),
-                           [&](const juce::String& before)
-                           {
-                               const auto at = juce::jlimit(0, before.length(), static_cast<int>(position));
-                               return before.substring(0, at) + piece + before.substring(at);
-                           });
-    return sd_bus_reply_method_return(call, "b", done ? 1 : 0);
+    return sd_bus_reply_method_return(call, "b", insert(*target(call, userData), position, piece) ? 1 : 0);
 }
 
 const sd_bus_vtable editableTextTable[] = {

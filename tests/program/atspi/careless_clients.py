@@ -241,6 +241,15 @@ try:
     check(call(app, editor, "org.a11y.atspi.EditableText", "InsertText", V("(isi)", (3, "x", 1)))[0]
           and call(app, editor, "org.a11y.atspi.Text", "GetText", V("(ii)", (0, -1)))[0] == "7.5x", "InsertText")
     check(call(app, editor, "org.a11y.atspi.EditableText", "DeleteText", V("(ii)", (3, 4)))[0], "DeleteText")
+    check(call(app, editor, "org.a11y.atspi.EditableText", "CutText", V("(ii)", (0, 2)))[0]
+          and call(app, editor, "org.a11y.atspi.Text", "GetText", V("(ii)", (0, -1)))[0] == "5", "CutText")
+    check(call(app, editor, "org.a11y.atspi.EditableText", "PasteText", V("(i)", (0,)))[0]
+          and call(app, editor, "org.a11y.atspi.Text", "GetText", V("(ii)", (0, -1)))[0] == "7.5",
+          "PasteText did not put back what CutText took")
+    run = call(app, editor, "org.a11y.atspi.Text", "GetAttributeRun", V("(ib)", (1, True)))
+    check(run == ({}, 0, 3), "the attribute run: %s" % (run,))
+    box = call(app, editor, "org.a11y.atspi.Text", "GetRangeExtents", V("(iiu)", (0, 3, 1)))
+    check(box[2] > 0 and box[3] > 0, "the text's extents: %s" % (box,))
     # Return closes the editor and the read-out takes what it holds.
     for attempt in range(5):
         subprocess.run(["xdotool", "key", "--window", windows[0], "Return"], check=False)
