@@ -16,20 +16,11 @@ import time
 
 from gi.repository import Gio, GLib
 
+from demo_session import (check, command, demo_running, end_demo, fail,
+                          received, report, start_demo)
+
 demo_binary, work, address = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
 ACCESSIBLE = "org.a11y.atspi.Accessible"
-
-
-def check(condition, message):
-    if not condition:
-        print("FAIL: " + message, file=sys.stderr)
-        failures.append(message)
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
 
 
 def connect():
@@ -58,25 +49,7 @@ def error_of(dest, path, interface, method, args=None):
         return Gio.DBusError.get_remote_error(e) or e.message
 
 
-demo = subprocess.Popen([demo_binary, "--commands"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                        stderr=open(work + "/demo.log", "w"), text=True, bufsize=1)
-
-
-def command(line):
-    demo.stdin.write(line + "\n")
-    demo.stdin.flush()
-
-
-def received():
-    command("received")
-    lines = []
-    while True:
-        line = demo.stdout.readline()
-        if not line:
-            fail("the demo ended")
-        if line.strip() == "end":
-            return lines
-        lines.append(line.strip())
+start_demo(demo_binary, work)
 
 
 def wait(condition, seconds):
@@ -273,25 +246,8 @@ try:
     check(wait(lambda: find_app() == app, 10), "after the registry's restart the panel is not listed")
     check(call(app, knob, ACCESSIBLE, "GetRole")[0] == 51, "the knob after the registry's restart")
 
-    check(demo.poll() is None, "the demo ended")
+    check(demo_running(), "the demo ended")
 finally:
-    # Ended as a user would end it, so that leaks are reported at the exit.
-    if demo.poll() is None:
-        try:
-            command("quit")
-            demo.wait(15)
-        except (OSError, subprocess.TimeoutExpired):
-            demo.kill()
-            demo.wait()
-    if demo.returncode != 0:
-        print("FAIL: the demo ended with %s" % demo.returncode, file=sys.stderr)
-        failures.append("exit code")
-    log = open(work + "/demo.log").read()
-    if any(fault in log for fault in ("JUCE Assertion failure", "Leaked objects", "ERROR: AddressSanitizer",
-                                      "runtime error:")):
-        print("FAIL: the program reported a fault:\n" + log, file=sys.stderr)
-        failures.append("fault")
+    end_demo()
 
-if failures:
-    sys.exit(1)
-print("careless clients: ok")
+report("careless clients")

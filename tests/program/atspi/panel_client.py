@@ -16,19 +16,10 @@ gi.require_version("Atspi", "2.0")
 import pyatspi  # noqa: E402
 from gi.repository import Atspi, GLib  # noqa: E402
 
+from demo_session import (check, command, demo_running, end_demo, fail,  # noqa: E402
+                          received, report, start_demo)
+
 demo_binary, work = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        print("FAIL: " + message, file=sys.stderr)
-        failures.append(message)
 
 
 # Wakes the main loop now and then, so that conditions which do not come
@@ -73,27 +64,7 @@ for kind in ("object:state-changed", "object:property-change:accessible-value",
              "object:text-changed", "focus:", "window:activate", "window:deactivate"):
     pyatspi.Registry.registerEventListener(on_event, kind)
 
-demo = subprocess.Popen([demo_binary, "--commands"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                        stderr=open(work + "/demo.log", "w"), text=True, bufsize=1)
-
-
-def command(line):
-    demo.stdin.write(line + "\n")
-    demo.stdin.flush()
-
-
-def received():
-    """What the virtual Q5 received since the last call, as hex strings."""
-    command("received")
-    lines = []
-    while True:
-        line = demo.stdout.readline()
-        if not line:
-            fail("the demo ended")
-        line = line.strip()
-        if line == "end":
-            return lines
-        lines.append(line)
+start_demo(demo_binary, work)
 
 
 def find_app():
@@ -315,25 +286,8 @@ try:
           "no sensitive event for the knob at the plug")
     check(pump(lambda: panel.description == "The Q5 is connected.", 5), "connected, the panel says " + panel.description)
 
-    check(demo.poll() is None, "the demo ended")
+    check(demo_running(), "the demo ended")
 finally:
-    # Ended as a user would end it, so that leaks are reported at the exit.
-    if demo.poll() is None:
-        try:
-            command("quit")
-            demo.wait(15)
-        except (OSError, subprocess.TimeoutExpired):
-            demo.kill()
-            demo.wait()
-    if demo.returncode != 0:
-        print("FAIL: the demo ended with %s" % demo.returncode, file=sys.stderr)
-        failures.append("exit code")
-    log = open(work + "/demo.log").read()
-    if any(fault in log for fault in ("JUCE Assertion failure", "Leaked objects", "ERROR: AddressSanitizer",
-                                      "runtime error:")):
-        print("FAIL: the program reported a fault:\n" + log, file=sys.stderr)
-        failures.append("framework fault")
+    end_demo()
 
-if failures:
-    sys.exit(1)
-print("panel over AT-SPI: ok")
+report("panel over AT-SPI")
