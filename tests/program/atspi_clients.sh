@@ -9,14 +9,12 @@ app=$1
 build=$2
 here=$(dirname "$0")
 
-
 source "$(dirname "$0")/lib/scratch.bash"
 source "$(dirname "$0")/lib/demo.bash"
 demo=$(built_demo "$build")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-source "$here/lib/sni.bash"
-unset AT_SPI_BUS_ADDRESS
+source "$here/lib/session-bus.bash"
 start_session_bus
 
 # --- no accessibility bus: the panel must not start one
@@ -33,12 +31,6 @@ if grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|run
 fi
 
 # --- with one
-a11y=$(bus_call --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress) ||
-    fail "no accessibility bus: $a11y"
-launcher=$(bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | grep -o '[0-9]\+' | tail -1)
-pids+=("$launcher")
-address=$(sed -n "s/^('\(.*\)',)$/\1/p" <<<"$a11y")
-[ -n "$address" ] || fail "accessibility bus address: $a11y"
+start_accessibility_bus
 
-/usr/bin/python3 "$here/atspi/careless_clients.py" "$demo" "$work" "$address"
+/usr/bin/python3 "$here/atspi/careless_clients.py" "$demo" "$work" "$a11y_address"

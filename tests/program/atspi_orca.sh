@@ -35,14 +35,9 @@ cleanup() {
 trap cleanup EXIT
 
 source "$here/lib/x11-checks.bash"
-source "$here/lib/sni.bash"
-unset AT_SPI_BUS_ADDRESS
+source "$here/lib/session-bus.bash"
 start_session_bus
-a11y=$(bus_call --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress) ||
-    fail "no accessibility bus: $a11y"
-launcher=$(bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | grep -o '[0-9]\+' | tail -1)
-pids+=("$launcher")
+start_accessibility_bus
 
 mkfifo "$work/commands"
 "$demo" --commands <"$work/commands" >"$work/demo.out" 2>"$work/demo.log" &
@@ -123,13 +118,9 @@ heard "The Q5 is connected."
 
 # Ended as a user would end it, so that leaks are reported at the exit.
 echo quit >&3
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 15000 ended || fail "the demo did not quit"
-set +e
-wait "$pid"
-status=$?
-set -e
+status=0
+wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the demo ended with $status: $(cat "$work/demo.log")"
-grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$work/demo.log" &&
-    fail "the program reported a fault: $(cat "$work/demo.log")"
+check_no_faults "$work/demo.log"
 echo "Orca on the panel: ok"

@@ -210,15 +210,12 @@ within 5000 written || fail "no autostart entry $autostart after choosing the me
 
 # --- asked to quit by the window manager (openbox closes on Alt+F4)
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 10000 ended || fail "the installed program is still running after the close request"
-set +e
-wait "$pid"
-status=$?
-set -e
+status=0
+wait "$pid" || status=$?
 pid=""
 [ "$status" = 0 ] || fail "the installed program exited with $status"
-if grep -q "JUCE Assertion failure\|Leaked objects" "$work/app.log"; then fail "the framework reported a fault"; fi
+check_no_faults
 
 # --- removing the package takes its files away
 if [ "$installed" = 1 ]; then

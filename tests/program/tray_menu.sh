@@ -9,19 +9,11 @@
 set -euo pipefail
 app=$1
 
-work=$(mktemp -d)
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/lib/scratch.bash"
 # No session bus, so no StatusNotifierItem: the desktop of this test offers
 # only what the X server has.
 unset DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR=$work
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 source "$(dirname "$0")/lib/x11-checks.bash"
 
@@ -78,14 +70,6 @@ click_panel() {
     xdotool mousemove --window "$main" "$1" "$2"
     sleep 0.1
     xdotool click 1
-}
-
-# The user turns to the other program, which takes the focus.
-work_elsewhere() {
-    xdotool mousemove 120 650
-    sleep 0.15
-    xdotool click 1
-    sleep 0.2
 }
 
 # --- a tray host, another program's window to work in, then the program
@@ -170,14 +154,9 @@ docked || fail "the icon lost its place in the tray"
 # --- "Exit" quits like every other way of quitting
 show_menu
 choose 2
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 5000 ended || fail "Exit did not end the program"
-set +e
-wait "$pid"
-status=$?
-set -e
+status=0
+wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit code $status"
-if grep -q "JUCE Assertion failure\|Leaked objects" "$work/app.log"; then
-    fail "the framework reported a fault"
-fi
+check_no_faults
 echo "tray menu: ok"

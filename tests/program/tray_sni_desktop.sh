@@ -19,12 +19,7 @@ source "$(dirname "$0")/lib/sni.bash"
 
 start_session_bus
 
-"$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 10000 find_main || fail "no panel window"
+start_panel
 start_one_icon_watch
 
 # --- neither a watcher nor a tray host: no icon, close minimises
@@ -82,10 +77,7 @@ wait "$pid" 2>/dev/null || true
 within 3000 item_unregistered || fail "the watcher still lists the item of a killed panel: $(registered_items)"
 
 # --- the session bus itself gone, the panel hidden: the XEmbed icon takes over
-"$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-within 10000 find_main || fail "no panel window the second time"
+start_panel "the second time"
 within 5000 item_registered || fail "the item was not registered the second time"
 no_xembed_icon || fail "an XEmbed icon while the item is registered"
 close_panel

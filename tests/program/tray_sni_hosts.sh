@@ -66,12 +66,7 @@ emblem_gone || fail "dark pixels in the bar before the panel started"
 # Another program to work in, then the panel.
 xev -geometry 200x100+20+600 >/dev/null 2>&1 &
 pids+=($!)
-"$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 10000 find_main || fail "no panel window"
+start_panel
 within 5000 item_registered || fail "the item was not registered"
 icon_x=0 icon_y=0 dark=0
 within 10000 emblem_shown || fail "the emblem is not in the tray ($dark dark pixels)"
@@ -109,13 +104,6 @@ choose() {
     xdotool click 1
 }
 
-work_elsewhere() {
-    xdotool mousemove 120 650
-    sleep 0.15
-    xdotool click 1
-    sleep 0.2
-}
-
 # --- "Show" brings back the hidden panel where it was
 before=$(position "$main")
 for round in 1 2; do
@@ -144,16 +132,11 @@ done
 # --- "Exit": code 0, the item unregistered, the emblem out of the tray
 show_menu
 choose 2
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 5000 ended || fail "Exit did not end the program"
-set +e
-wait "$pid"
-status=$?
-set -e
+status=0
+wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit code $status"
 within 3000 item_unregistered || fail "the watcher still lists the item: $(registered_items)"
 within 5000 emblem_gone || fail "the emblem stayed in the tray ($dark dark pixels)"
-if grep -q "JUCE Assertion failure\|Leaked objects" "$work/app.log"; then
-    fail "the framework reported a fault"
-fi
+check_no_faults
 echo "tray item in a GTK tray: ok"

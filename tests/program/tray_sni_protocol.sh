@@ -18,13 +18,7 @@ source "$(dirname "$0")/lib/sni.bash"
 start_session_bus
 start_watcher
 
-"$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 10000 find_main || fail "no panel window"
+start_panel
 within 5000 item_registered || fail "the item was not registered: $(registered_items)"
 no_xembed_icon || fail "an XEmbed icon besides the item"
 item=$(item_name)
@@ -141,15 +135,10 @@ item_registered || fail "the item went away"
 
 # --- "Exit" by a click event: exit code 0, and the watcher lists no item
 click_item 2
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 5000 ended || fail "Exit (clicked) did not end the program"
-set +e
-wait "$pid"
-status=$?
-set -e
+status=0
+wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit code $status"
 within 3000 item_unregistered || fail "the watcher still lists the item: $(registered_items)"
-if grep -q "JUCE Assertion failure\|Leaked objects" "$work/app.log"; then
-    fail "the framework reported a fault"
-fi
+check_no_faults
 echo "tray item on the bus: ok"

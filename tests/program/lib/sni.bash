@@ -1,26 +1,9 @@
 # Shared by the scripts that put the panel on a StatusNotifierItem desktop:
-# a private session bus, the watcher, and what the bus says about the item.
-# Expects $work, $pids (an array of processes to end) and x11-checks.bash.
+# a private session bus, the watcher, the panel started on it, and what the
+# bus says about the item. Expects $app, $work, $pids (an array of processes
+# to end) and x11-checks.bash.
 
-bus_call() {
-    gdbus call --session --timeout 3 "$@" 2>&1
-}
-
-# A session bus of the script's own; every program started later uses it.
-start_session_bus() {
-    local out
-    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
-    export DBUS_SESSION_BUS_ADDRESS
-    bus_pid=$(sed -n 2p <<<"$out")
-    pids+=("$bus_pid")
-}
-
-has_owner() {
-    bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
-no_owner() { ! has_owner "$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/session-bus.bash"
 
 watcher=""
 start_watcher() {
@@ -58,13 +41,16 @@ xembed_icons() {
 no_xembed_icon() { [ -z "$(xembed_icons)" ]; }
 has_xembed_icon() { [ -n "$(xembed_icons)" ]; }
 
-panel_window() {
-    local w
-    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
-        [ "$(attr "$w" Width)" = 580 ] && echo "$w" && return 0
-    done
-    return 1
+# Starts the program on this desktop and waits for its panel window: $pid
+# and $main.
+start_panel() {
+    "$app" >"$work/app.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    main=""
+    within 10000 find_main || fail "no panel window${1:+ $1}"
 }
+find_main() { main=$(panel_window) && viewable "$main"; }
 
 click_panel() {
     xdotool mousemove --window "$main" "$1" "$2"

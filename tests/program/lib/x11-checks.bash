@@ -1,5 +1,6 @@
 # Shared by the program-level scripts: failing with the program's output,
-# retrying a check, and reading a window's state. Expects $work/app.log.
+# retrying a check, reading a window's state, the program's end and faults,
+# and the user's pointer. Expects $work/app.log.
 
 fail() {
     echo "FAIL: $*" >&2
@@ -25,3 +26,32 @@ iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Iconic";
 normal() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Normal"; }
 position() { echo "$(attr "$1" "Absolute upper-left X"),$(attr "$1" "Absolute upper-left Y")"; }
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+
+# The program's ($pid) panel window, mapped or not.
+panel_window() {
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
+        [ "$(attr "$w" Width)" = 580 ] && echo "$w" && return 0
+    done
+    return 1
+}
+
+# Whether the program ($pid) has ended.
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# Fails if the program's output (by default $work/app.log) reports a fault:
+# the framework's assertions and leaked objects, the sanitizers' findings.
+check_no_faults() {
+    local log=${1:-$work/app.log}
+    if grep -q "JUCE Assertion failure\|Leaked objects\|ERROR: AddressSanitizer\|runtime error:" "$log"; then
+        fail "the program reported a fault: $(cat "$log")"
+    fi
+}
+
+# The user turns to another program, which takes the focus.
+work_elsewhere() {
+    xdotool mousemove 120 650
+    sleep 0.15
+    xdotool click 1
+    sleep 0.2
+}
