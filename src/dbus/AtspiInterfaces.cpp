@@ -13,12 +13,6 @@ using Handler = juce::AccessibilityHandler;
 constexpr uint32_t coordsScreen = 0, coordsWindow = 1, coordsParent = 2;
 constexpr uint32_t layerWidget = 3, layerWindow = 7;
 
-struct MessageRelease
-{
-    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-using Message = std::unique_ptr<sd_bus_message, MessageRelease>;
-
 AtspiBridge& bridgeOf(void* userData)
 {
     return *static_cast<AtspiBridge*>(userData);
@@ -38,20 +32,6 @@ int gone(sd_bus_error* error)
 int invalid(sd_bus_error* error, const char* what)
 {
     return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, what);
-}
-
-// Sends a reply built by fill, which appends to it.
-template <typename Fill> int reply(sd_bus_message* call, Fill&& fill)
-{
-    sd_bus_message* raw = nullptr;
-    auto r = sd_bus_message_new_method_return(call, &raw);
-    if (r < 0)
-        return r;
-    Message message{raw};
-    r = fill(message.get());
-    if (r < 0)
-        return r;
-    return sd_bus_send(nullptr, message.get(), nullptr);
 }
 
 int indexInParent(const Handler* handler)
@@ -181,22 +161,22 @@ int getChildAtIndex(sd_bus_message* call, void* userData, sd_bus_error* error)
     const auto children = childrenOf(target(call, userData));
     if (index < 0 || index >= static_cast<int32_t>(children.size()))
         return invalid(error, "No child at that index");
-    return reply(call, [&](sd_bus_message* m)
-                 { return bridgeOf(userData).appendReference(m, children[static_cast<size_t>(index)]); });
+    return sendReply(call, [&](sd_bus_message* m)
+                     { return bridgeOf(userData).appendReference(m, children[static_cast<size_t>(index)]); });
 }
 
 int getChildren(sd_bus_message* call, void* userData, sd_bus_error*)
 {
     const auto children = childrenOf(target(call, userData));
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     auto r = sd_bus_message_open_container(m, 'a', "(so)");
-                     for (const auto* child : children)
-                         if (r >= 0)
-                             r = bridgeOf(userData).appendReference(m, child);
-                     return r < 0 ? r : sd_bus_message_close_container(m);
-                 });
+    return sendReply(call,
+                     [&](sd_bus_message* m)
+                     {
+                         auto r = sd_bus_message_open_container(m, 'a', "(so)");
+                         for (const auto* child : children)
+                             if (r >= 0)
+                                 r = bridgeOf(userData).appendReference(m, child);
+                         return r < 0 ? r : sd_bus_message_close_container(m);
+                     });
 }
 
 int getIndexInParent(sd_bus_message* call, void* userData, sd_bus_error*)
@@ -239,12 +219,12 @@ int getAttributes(sd_bus_message* call, void* userData, sd_bus_error*)
     std::vector<std::pair<const char*, juce::String>> attributes{{"toolkit", "JUCE"}};
     if (handler != nullptr && handler->getComponent().getComponentID().isNotEmpty())
         attributes.emplace_back("id", handler->getComponent().getComponentID());
-    return reply(call, [&](sd_bus_message* m) { return appendStringMap(m, attributes); });
+    return sendReply(call, [&](sd_bus_message* m) { return appendStringMap(m, attributes); });
 }
 
 int getApplication(sd_bus_message* call, void* userData, sd_bus_error*)
 {
-    return reply(call, [&](sd_bus_message* m) { return bridgeOf(userData).appendReference(m, nullptr); });
+    return sendReply(call, [&](sd_bus_message* m) { return bridgeOf(userData).appendReference(m, nullptr); });
 }
 
 int getInterfaces(sd_bus_message* call, void* userData, sd_bus_error*)
@@ -253,15 +233,15 @@ int getInterfaces(sd_bus_message* call, void* userData, sd_bus_error*)
     const auto names = handler == nullptr
                            ? juce::StringArray{"org.a11y.atspi.Accessible", "org.a11y.atspi.Application"}
                            : interfacesOf(*handler);
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     auto r = sd_bus_message_open_container(m, 'a', "s");
-                     for (const auto& name : names)
-                         if (r >= 0)
-                             r = sd_bus_message_append(m, "s", name.toRawUTF8());
-                     return r < 0 ? r : sd_bus_message_close_container(m);
-                 });
+    return sendReply(call,
+                     [&](sd_bus_message* m)
+                     {
+                         auto r = sd_bus_message_open_container(m, 'a', "s");
+                         for (const auto& name : names)
+                             if (r >= 0)
+                                 r = sd_bus_message_append(m, "s", name.toRawUTF8());
+                         return r < 0 ? r : sd_bus_message_close_container(m);
+                     });
 }
 
 const sd_bus_vtable accessibleTable[] = {
@@ -355,12 +335,12 @@ int accessibleAtPoint(sd_bus_message* call, void* userData, sd_bus_error* error)
         return invalid(error, "Unknown coordinate type");
     auto& handler = *target(call, userData);
     auto* found = handler.getChildAt(toScreen(handler, x, y, coordType));
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     return found == nullptr ? bridgeOf(userData).appendNullReference(m)
-                                             : bridgeOf(userData).appendReference(m, found);
-                 });
+    return sendReply(call,
+                     [&](sd_bus_message* m)
+                     {
+                         return found == nullptr ? bridgeOf(userData).appendNullReference(m)
+                                                 : bridgeOf(userData).appendReference(m, found);
+                     });
 }
 
 int getExtents(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -371,7 +351,7 @@ int getExtents(sd_bus_message* call, void* userData, sd_bus_error* error)
     if (coordType > coordsParent)
         return invalid(error, "Unknown coordinate type");
     const auto bounds = extentsOf(*target(call, userData), coordType);
-    return reply(call, [&](sd_bus_message* m) { return appendRectangle(m, bounds); });
+    return sendReply(call, [&](sd_bus_message* m) { return appendRectangle(m, bounds); });
 }
 
 int getPosition(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -490,15 +470,15 @@ int getKeyBinding(sd_bus_message* call, void* userData, sd_bus_error* error)
 int getActions(sd_bus_message* call, void* userData, sd_bus_error*)
 {
     const auto actions = actionsOf(*target(call, userData));
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     auto r = sd_bus_message_open_container(m, 'a', "(sss)");
-                     for (const auto& entry : actions)
-                         if (r >= 0)
-                             r = sd_bus_message_append(m, "(sss)", entry.name, entry.description, "");
-                     return r < 0 ? r : sd_bus_message_close_container(m);
-                 });
+    return sendReply(call,
+                     [&](sd_bus_message* m)
+                     {
+                         auto r = sd_bus_message_open_container(m, 'a', "(sss)");
+                         for (const auto& entry : actions)
+                             if (r >= 0)
+                                 r = sd_bus_message_append(m, "(sss)", entry.name, entry.description, "");
+                         return r < 0 ? r : sd_bus_message_close_container(m);
+                     });
 }
 
 int doAction(sd_bus_message* call, void* userData, sd_bus_error* error)
@@ -841,12 +821,12 @@ int getOffsetAtPoint(sd_bus_message* call, void* userData, sd_bus_error* error)
 int replyPlainRun(sd_bus_message* call, const Handler& handler)
 {
     const auto length = textOf(handler).length();
-    return reply(call,
-                 [&](sd_bus_message* m)
-                 {
-                     auto r = appendStringMap(m, {});
-                     return r < 0 ? r : sd_bus_message_append(m, "ii", 0, length);
-                 });
+    return sendReply(call,
+                     [&](sd_bus_message* m)
+                     {
+                         auto r = appendStringMap(m, {});
+                         return r < 0 ? r : sd_bus_message_append(m, "ii", 0, length);
+                     });
 }
 
 int getTextAttributes(sd_bus_message* call, void* userData, sd_bus_error*)
@@ -877,7 +857,7 @@ int getAttributeValue(sd_bus_message* call, void*, sd_bus_error*)
 
 int getDefaultAttributes(sd_bus_message* call, void*, sd_bus_error*)
 {
-    return reply(call, [](sd_bus_message* m) { return appendStringMap(m, {}); });
+    return sendReply(call, [](sd_bus_message* m) { return appendStringMap(m, {}); });
 }
 
 const sd_bus_vtable textTable[] = {

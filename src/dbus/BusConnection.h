@@ -18,6 +18,28 @@ struct SlotRelease
 // the export, removes the match or cancels the call.
 using Slot = std::unique_ptr<sd_bus_slot, SlotRelease>;
 
+struct MessageRelease
+{
+    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageRelease>;
+
+// Answers a method call with a reply that fill appends to (fill returns
+// negative on failure, as sd-bus calls do). Returns what a method handler
+// returns.
+template <typename Fill> int sendReply(sd_bus_message* call, Fill&& fill)
+{
+    sd_bus_message* raw = nullptr;
+    auto r = sd_bus_message_new_method_return(call, &raw);
+    if (r < 0)
+        return r;
+    Message message{raw};
+    r = fill(message.get());
+    if (r < 0)
+        return r;
+    return sd_bus_send(nullptr, message.get(), nullptr);
+}
+
 // Gets a signal, a method reply or an error reply. Returns what sd-bus
 // expects of a handler: negative for a failure, otherwise 0.
 using MessageHandler = std::function<int(sd_bus_message* message)>;

@@ -34,6 +34,15 @@ int readIds(sd_bus_message* message, std::vector<int>& out)
     return 0;
 }
 
+// An event's item and name; its data and time stamp are not needed.
+int readEvent(sd_bus_message* message, int32_t& id, const char*& eventName)
+{
+    auto r = sd_bus_message_read(message, "is", &id, &eventName);
+    if (r >= 0)
+        r = sd_bus_message_skip(message, "vu");
+    return r;
+}
+
 int noSuchItem(sd_bus_error* error, int id)
 {
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", id);
@@ -117,27 +126,34 @@ std::vector<DBusMenu::Property> DBusMenu::propertiesOf(int id) const
     return properties;
 }
 
+int DBusMenu::appendValue(sd_bus_message* reply, const Property& property)
+{
+    switch (property.type)
+    {
+    case 's':
+        return sd_bus_message_append(reply, "v", "s", property.text.toRawUTF8());
+    case 'b':
+        return sd_bus_message_append(reply, "v", "b", property.number);
+    default:
+        return sd_bus_message_append(reply, "v", "i", property.number);
+    }
+}
+
 int DBusMenu::appendProperties(sd_bus_message* reply, int id, const juce::StringArray& wanted) const
 {
     auto r = sd_bus_message_open_container(reply, 'a', "{sv}");
     for (const auto& property : propertiesOf(id))
     {
-        if (r < 0)
-            return r;
         if (!wanted.isEmpty() && !wanted.contains(property.name))
             continue;
-        switch (property.type)
-        {
-        case 's':
-            r = sd_bus_message_append(reply, "{sv}", property.name, "s", property.text.toRawUTF8());
-            break;
-        case 'b':
-            r = sd_bus_message_append(reply, "{sv}", property.name, "b", property.number);
-            break;
-        default:
-            r = sd_bus_message_append(reply, "{sv}", property.name, "i", property.number);
-            break;
-        }
+        if (r >= 0)
+            r = sd_bus_message_open_container(reply, 'e', "sv");
+        if (r >= 0)
+            r = sd_bus_message_append(reply, "s", property.name);
+        if (r >= 0)
+            r = appendValue(reply, property);
+        if (r >= 0)
+            r = sd_bus_message_close_container(reply);
     }
     return r < 0 ? r : sd_bus_message_close_container(reply);
 }
@@ -196,17 +212,12 @@ int DBusMenu::getLayout(sd_bus_message* call, void* self, sd_bus_error* error)
     if (!menu.exists(parent))
         return noSuchItem(error, parent);
 
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_message_new_method_return(call, &reply);
-    if (r < 0)
-        return r;
-    r = sd_bus_message_append(reply, "u", menu.layoutRevision);
-    if (r >= 0)
-        r = menu.appendLayout(reply, parent, depth, wanted);
-    if (r >= 0)
-        r = sd_bus_send(nullptr, reply, nullptr);
-    sd_bus_message_unref(reply);
-    return r;
+    return sendReply(call,
+                     [&](sd_bus_message* reply)
+                     {
+                         const auto appended = sd_bus_message_append(reply, "u", menu.layoutRevision);
+                         return appended < 0 ? appended : menu.appendLayout(reply, parent, depth, wanted);
+                     });
 }
 
 int DBusMenu::getGroupProperties(sd_bus_message* call, void* self, sd_bus_error*)
@@ -223,30 +234,26 @@ int DBusMenu::getGroupProperties(sd_bus_message* call, void* self, sd_bus_error*
         for (int id = 0; id <= static_cast<int>(menu.menuItems.size()); ++id)
             ids.push_back(id);
 
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0)
-        r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
-    for (const auto id : ids)
-    {
-        if (r < 0)
-            break;
-        if (!menu.exists(id))
-            continue;
-        r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
-        if (r >= 0)
-            r = sd_bus_message_append(reply, "i", id);
-        if (r >= 0)
-            r = menu.appendProperties(reply, id, wanted);
-        if (r >= 0)
-            r = sd_bus_message_close_container(reply);
-    }
-    if (r >= 0)
-        r = sd_bus_message_close_container(reply);
-    if (r >= 0)
-        r = sd_bus_send(nullptr, reply, nullptr);
-    sd_bus_message_unref(reply);
-    return r;
+    return sendReply(call,
+                     [&](sd_bus_message* reply)
+                     {
+                         auto appended = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
+                         for (const auto id : ids)
+                         {
+                             if (appended < 0)
+                                 return appended;
+                             if (!menu.exists(id))
+                                 continue;
+                             appended = sd_bus_message_open_container(reply, 'r', "ia{sv}");
+                             if (appended >= 0)
+                                 appended = sd_bus_message_append(reply, "i", id);
+                             if (appended >= 0)
+                                 appended = menu.appendProperties(reply, id, wanted);
+                             if (appended >= 0)
+                                 appended = sd_bus_message_close_container(reply);
+                         }
+                         return appended < 0 ? appended : sd_bus_message_close_container(reply);
+                     });
 }
 
 int DBusMenu::getProperty(sd_bus_message* call, void* self, sd_bus_error* error)
@@ -261,19 +268,8 @@ int DBusMenu::getProperty(sd_bus_message* call, void* self, sd_bus_error* error)
         return noSuchItem(error, id);
 
     for (const auto& property : menu.propertiesOf(id))
-    {
-        if (juce::String(property.name) != name)
-            continue;
-        switch (property.type)
-        {
-        case 's':
-            return sd_bus_reply_method_return(call, "v", "s", property.text.toRawUTF8());
-        case 'b':
-            return sd_bus_reply_method_return(call, "v", "b", property.number);
-        default:
-            return sd_bus_reply_method_return(call, "v", "i", property.number);
-        }
-    }
+        if (juce::String(property.name) == name)
+            return sendReply(call, [&](sd_bus_message* reply) { return appendValue(reply, property); });
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "menu item %d has no property %s", id, name);
 }
 
@@ -282,13 +278,7 @@ int DBusMenu::event(sd_bus_message* call, void* self, sd_bus_error* error)
     auto& menu = *static_cast<DBusMenu*>(self);
     int32_t id = 0;
     const char* eventName = nullptr;
-    uint32_t timestamp = 0;
-    auto r = sd_bus_message_read(call, "is", &id, &eventName);
-    if (r >= 0)
-        r = sd_bus_message_skip(call, "v");
-    if (r >= 0)
-        r = sd_bus_message_read(call, "u", &timestamp);
-    if (r < 0)
+    if (const auto r = readEvent(call, id, eventName); r < 0)
         return r;
     if (!menu.exists(id))
         return noSuchItem(error, id);
@@ -310,12 +300,7 @@ int DBusMenu::eventGroup(sd_bus_message* call, void* self, sd_bus_error* error)
             break;
         int32_t id = 0;
         const char* eventName = nullptr;
-        uint32_t timestamp = 0;
-        r = sd_bus_message_read(call, "is", &id, &eventName);
-        if (r >= 0)
-            r = sd_bus_message_skip(call, "v");
-        if (r >= 0)
-            r = sd_bus_message_read(call, "u", &timestamp);
+        r = readEvent(call, id, eventName);
         if (r >= 0)
             r = sd_bus_message_exit_container(call);
         if (r < 0)
@@ -332,14 +317,9 @@ int DBusMenu::eventGroup(sd_bus_message* call, void* self, sd_bus_error* error)
     if (handled == 0 && !failed.empty())
         return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no event could be delivered");
 
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0)
-        r = sd_bus_message_append_array(reply, 'i', failed.data(), failed.size() * sizeof(int32_t));
-    if (r >= 0)
-        r = sd_bus_send(nullptr, reply, nullptr);
-    sd_bus_message_unref(reply);
-    return r;
+    return sendReply(
+        call, [&](sd_bus_message* reply)
+        { return sd_bus_message_append_array(reply, 'i', failed.data(), failed.size() * sizeof(int32_t)); });
 }
 
 int DBusMenu::aboutToShow(sd_bus_message* call, void* self, sd_bus_error* error)
@@ -367,16 +347,15 @@ int DBusMenu::aboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error*)
         if (!menu.exists(id))
             unknown.push_back(id);
 
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0)
-        r = sd_bus_message_append_array(reply, 'i', nullptr, 0);
-    if (r >= 0)
-        r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(int32_t));
-    if (r >= 0)
-        r = sd_bus_send(nullptr, reply, nullptr);
-    sd_bus_message_unref(reply);
-    return r;
+    // Nothing to update first; the ids the host asked about that no longer exist.
+    return sendReply(call,
+                     [&](sd_bus_message* reply)
+                     {
+                         const auto updated = sd_bus_message_append_array(reply, 'i', nullptr, 0);
+                         return updated < 0 ? updated
+                                            : sd_bus_message_append_array(reply, 'i', unknown.data(),
+                                                                          unknown.size() * sizeof(int32_t));
+                     });
 }
 
 int DBusMenu::menuProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,

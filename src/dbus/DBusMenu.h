@@ -61,6 +61,7 @@ private:
         int number = 0;
     };
 
+    static int appendValue(sd_bus_message* reply, const Property& property);
     bool exists(int id) const { return id >= 0 && id <= static_cast<int>(menuItems.size()); }
     std::vector<Property> propertiesOf(int id) const;
     // The item's properties among those asked for (all when none are named).

@@ -82,12 +82,12 @@ void Tray::openBus()
         fallBack();
     };
 
-    const auto menu = TrayIcon::makeMenu(
-        [weakRecall = std::weak_ptr<PanelRecall>(recall)]
-        {
-            if (auto r = weakRecall.lock())
-                r->bringBack();
-        });
+    const auto bringBack = [weakRecall = std::weak_ptr<PanelRecall>(recall)]
+    {
+        if (auto r = weakRecall.lock())
+            r->bringBack();
+    };
+    const auto menu = TrayIcon::makeMenu(bringBack);
     busMenu = std::make_unique<DBusMenu>(*bus, "/MenuBar");
     busMenu->setItems(DBusMenu::itemsOf(menu));
 
@@ -100,11 +100,7 @@ void Tray::openBus()
     look.menuPath = busMenu->path();
     item = std::make_unique<StatusNotifierItem>(*bus, std::move(look));
 
-    item->onActivate = [weakRecall = std::weak_ptr<PanelRecall>(recall)]
-    {
-        if (auto r = weakRecall.lock())
-            r->bringBack();
-    };
+    item->onActivate = bringBack;
     item->onRegistration = [this](bool accepted) { registered(accepted); };
 
     // A watcher coming, going or restarting; then whether one is there now.

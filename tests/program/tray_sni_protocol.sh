@@ -85,6 +85,10 @@ group=$(menu_call GetGroupProperties '[1, 2]' "['label']")
 [ "$group" = "([(1, {'label': <'Show'>}), (2, {'label': <'Exit'>})],)" ] || fail "group properties: $group"
 [ "$(menu_call GetProperty 2 label)" = "(<'Exit'>,)" ] || fail "GetProperty: $(menu_call GetProperty 2 label)"
 [ "$(menu_call AboutToShow 0)" = "(false,)" ] || fail "AboutToShow: $(menu_call AboutToShow 0)"
+# Groups: the ids that are not there come back, the others are taken.
+out=$(menu_call AboutToShowGroup '[1, 7]') && [ "$out" = "(@ai [], [7])" ] || fail "AboutToShowGroup: $out"
+out=$(menu_call EventGroup "[(1, 'hovered', <0>, 0), (9, 'clicked', <0>, 0)]") && [ "$out" = "([9],)" ] || fail "EventGroup: $out"
+out=$(menu_call EventGroup "[(9, 'clicked', <0>, 0)]") && fail "no error for a group of unknown items: $out"
 
 # --- "Show" by a click event, and by Activate
 click_item() { menu_call Event "$1" clicked '<0>' 0 >/dev/null || fail "Event $1 clicked failed"; }
