@@ -74,18 +74,10 @@ find_main() { main=$(panel_window) && viewable "$main"; }
 within 10000 find_main || fail "no panel window"
 # Connected (the demo plugs the virtual Q5 after a second) before tabbing.
 sleep 1.5
-# Activated, the window hands the keyboard to the panel. Now and then the
-# window manager's activation does not reach the program's focus; the
-# device's window and back again does.
-device_window=$(xdotool search --name '^Virtual Q5$' | head -1)
-for attempt in 1 2 3; do
-    xdotool windowactivate --sync "$main"
-    within 4000 says "Q5 Control Panel panel." && break
-    echo "activation $attempt: the panel did not get the focus" >&2
-    [ "$attempt" = 3 ] && heard "Q5 Control Panel panel."
-    xdotool windowactivate --sync "$device_window"
-    sleep 0.5
-done
+# Activated once, the window hands the keyboard to the panel.
+xdotool windowactivate --sync "$main"
+within 4000 says "Q5 Control Panel panel." ||
+    fail "activated, the panel did not get the focus (focus on $(xdotool getwindowfocus 2>&1), panel $(printf '%d' "$main"))"
 
 # The keyboard's walk through the controls, and the words for each.
 while IFS='|' read -r key words; do
