@@ -47,7 +47,8 @@ void deliverAndRoundTrip(juce::Component& window, const std::vector<XEvent>& eve
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto handle = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+    const auto handle =
+        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     for (auto event : events)
@@ -66,7 +67,8 @@ XEvent closeRequest()
     event.xclient.type = ClientMessage;
     event.xclient.format = 32;
     event.xclient.message_type = juce::XWindowSystemUtilities::Atoms::getCreating(display, "WM_PROTOCOLS");
-    event.xclient.data.l[0] = static_cast<long>(juce::XWindowSystemUtilities::Atoms::getCreating(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[0] =
+        static_cast<long>(juce::XWindowSystemUtilities::Atoms::getCreating(display, "WM_DELETE_WINDOW"));
     event.xclient.data.l[1] = CurrentTime;
     return event;
 }
@@ -99,7 +101,9 @@ TEST(X11EventQueue, EventsReadDuringARoundTripAreHandledWithoutFurtherTraffic)
     };
     const Case cases[] = {
         {"close request", {closeRequest()}, [&] { return window.closeRequests; }},
-        {"click", {button(ButtonPress, 0), button(ButtonRelease, Button1Mask)}, [&] { return window.clicks; }},
+        {"click",
+         {button(ButtonPress, 0), button(ButtonRelease, Button1Mask)},
+         [&] { return window.clicks; }},
     };
 
     for (const auto& c : cases)
@@ -123,7 +127,7 @@ TEST(X11EventQueue, EventsReadDuringARoundTripAreHandledWithoutFurtherTraffic)
                 juce::Thread::sleep(1500);
                 juce::MessageManager::callAsync([&] { wokenByMessage = true; });
             });
-        while (c.count() == before && ! wokenByMessage)
+        while (c.count() == before && !wokenByMessage)
             juce::dispatchNextMessageOnSystemQueue(false);
         EXPECT_EQ(c.count(), before + 1);
         EXPECT_FALSE(wokenByMessage.load()) << "handled only when other input woke the loop";
