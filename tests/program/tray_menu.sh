@@ -113,14 +113,14 @@ within 5000 docked || fail "the icon is not embedded in the tray at its full siz
 for round in 1 2; do
     click_panel 444 67
     within 3000 iconic "$main" ||
-        fail "min did not minimise the panel (round $round: state $(wm_state "$main"), panel at $(position "$main"), pointer $(xdotool getmouselocation 2>&1), panel $(printf '%d' "$main"))"
+        fail "min did not minimise the panel (round $round; $(seen "$main"))"
     work_elsewhere
     show_menu
     choose 1
     # Promptly: a window manager that holds a plain map back for focus theft
     # does restore it, but only seconds later.
     within 1200 normal "$main" ||
-        fail "Show did not restore the minimised panel at once (round $round: state $(wm_state "$main"), $(menus | wc -l) menu(s) up)"
+        fail "Show did not restore the minimised panel at once (round $round, $(menus | wc -l) menu(s) up; $(seen "$main"))"
     within 3000 viewable "$main" || fail "the restored panel is not on screen"
 done
 
@@ -129,13 +129,13 @@ done
 before=$(position "$main")
 for round in 1 2; do
     click_panel 466 62
-    within 3000 unmapped "$main" || fail "close did not hide the panel (round $round)"
+    within 3000 unmapped "$main" || fail "close did not hide the panel (round $round; $(seen "$main"))"
     viewable "$icon" || fail "the icon went with the panel"
     work_elsewhere
     show_menu
     [ "$(menus | wc -l)" -eq 1 ] || fail "more than one menu"
     choose 1
-    within 1200 viewable "$main" || fail "Show did not bring back the hidden panel at once (round $round)"
+    within 1200 viewable "$main" || fail "Show did not bring back the hidden panel at once (round $round; $(seen "$main"))"
     within 3000 no_menu || fail "the menu stayed"
     after=$(position "$main")
     [ "$after" = "$before" ] || fail "the panel came back at $after, not $before"

@@ -108,12 +108,12 @@ choose() {
 before=$(position "$main")
 for round in 1 2; do
     close_panel
-    within 3000 unmapped "$main" || fail "close did not hide the panel (round $round)"
+    within 3000 unmapped "$main" || fail "close did not hide the panel (round $round; $(seen "$main"))"
     emblem_shown || fail "the emblem went with the panel"
     work_elsewhere
     show_menu
     choose 1
-    within 2000 viewable "$main" || fail "Show did not bring back the hidden panel (round $round)"
+    within 2000 viewable "$main" || fail "Show did not bring back the hidden panel (round $round; $(seen "$main"))"
     within 3000 no_menu || fail "the menu stayed"
     [ "$(position "$main")" = "$before" ] || fail "the panel came back at $(position "$main"), not $before"
 done
@@ -121,11 +121,11 @@ done
 # --- "Show" restores the minimised panel
 for round in 1 2; do
     minimise_panel
-    within 3000 iconic "$main" || fail "min did not minimise the panel (round $round)"
+    within 3000 iconic "$main" || fail "min did not minimise the panel (round $round; $(seen "$main"))"
     work_elsewhere
     show_menu
     choose 1
-    within 1500 normal "$main" || fail "Show did not restore the minimised panel (round $round: $(wm_state "$main"))"
+    within 1500 normal "$main" || fail "Show did not restore the minimised panel (round $round; $(seen "$main"))"
     within 3000 viewable "$main" || fail "the restored panel is not on screen"
 done
 

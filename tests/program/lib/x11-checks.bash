@@ -27,6 +27,14 @@ normal() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Normal";
 position() { echo "$(attr "$1" "Absolute upper-left X"),$(attr "$1" "Absolute upper-left Y")"; }
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 
+# What a failed check saw of a window, for its message: map state, the window
+# manager's states, place, the keyboard focus and the pointer.
+seen() {
+    echo "window $(printf '%d' "$1"): $(attr "$1" "Map State"), WM_STATE $(wm_state "$1")," \
+        "_NET_WM_STATE [$(xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed -n 's/^[^=]*= *//p')]," \
+        "at $(position "$1"), focus on $(xdotool getwindowfocus 2>&1), pointer $(xdotool getmouselocation 2>&1)"
+}
+
 # The program's ($pid) panel window, mapped or not.
 panel_window() {
     local w
