@@ -83,10 +83,12 @@ private:
     void update()
     {
         const auto s = device->getState();
+        // Named as the panel's lit caption reads it: the device's inst flag
+        // lights the button captioned LINE.
+        const auto* source = s.inst ? "LINE" : "INST";
         plugButton.setButtonText(bus.isPlugged(*device) ? "Unplug" : "Plug");
         status.setText(juce::String(bus.isPlugged(*device) ? "plugged" : "unplugged") + "  gain " +
-                           juce::String(s.input12 / 10.0, 1) + "  " + (s.inst ? "INST" : "LINE") +
-                           "  messages received " +
+                           juce::String(s.input12 / 10.0, 1) + "  " + source + "  messages received " +
                            juce::String(static_cast<int>(device->getReceived().size())),
                        juce::dontSendNotification);
     }
