@@ -198,22 +198,29 @@ VirtualMidiBus::~VirtualMidiBus()
     jassert(inputs.empty() && outputs.empty());
 }
 
-void VirtualMidiBus::plug(std::shared_ptr<VirtualMidiDevice> device)
+bool VirtualMidiBus::plug(std::shared_ptr<VirtualMidiDevice> device)
 {
     const juce::ScopedLock sl(stateLock);
+    if (std::find(devices.begin(), devices.end(), device) != devices.end())
+        return false;
     {
         const juce::ScopedLock dl(device->lock);
         device->bus = this;
     }
     devices.push_back(std::move(device));
+    return true;
 }
 
-void VirtualMidiBus::unplug(const std::shared_ptr<VirtualMidiDevice>& device)
+bool VirtualMidiBus::unplug(const std::shared_ptr<VirtualMidiDevice>& device)
 {
     const juce::ScopedLock sl(stateLock);
-    devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end());
+    const auto at = std::find(devices.begin(), devices.end(), device);
+    if (at == devices.end())
+        return false;
+    devices.erase(at);
     const juce::ScopedLock dl(device->lock);
     device->bus = nullptr;
+    return true;
 }
 
 bool VirtualMidiBus::isPlugged(const VirtualMidiDevice& device) const
