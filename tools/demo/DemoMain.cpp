@@ -4,7 +4,8 @@
 //
 // Started with --commands, it also reads one command a line on its standard
 // input, for scripts that drive it:
-//   plug | unplug            the cable
+//   plug | unplug            the cable; again in the same state, it says so
+//                            on standard error and changes nothing
 //   level <x>                the device's knob turned to x; it reports it
 //   received                 prints what the device received since the last
 //                            "received", one message a line in hex, then "end"
@@ -163,10 +164,18 @@ private:
 
     void run(const juce::String& command)
     {
+        // Replies other than "received"'s go to standard error: scripts read
+        // standard output as the device's messages.
         if (command == "plug")
-            bus.plug(device);
+        {
+            if (!bus.plug(device))
+                std::cerr << "already plugged" << std::endl;
+        }
         else if (command == "unplug")
-            bus.unplug(device);
+        {
+            if (!bus.unplug(device))
+                std::cerr << "already unplugged" << std::endl;
+        }
         else if (command.startsWith("level "))
             device->turnHardwareKnob(command.fromFirstOccurrenceOf(" ", false, false).getDoubleValue());
         else if (command == "quit")
