@@ -14,7 +14,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build build-app run demo test test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
+.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -43,10 +43,17 @@ demo: build
 	else tools/with-display.sh tools/screenshot.sh $(BUILD)/screenshots/demo.png 4 "$(DEMO)"; fi
 
 # Tests run one at a time: several of them drive the one X pointer.
-# Every test in the normal build, again with Address- and UndefinedBehavior-
-# Sanitizer, a short fuzzing run, the USB lane, and the threaded tests with
-# ThreadSanitizer.
-test: test-plain test-asan fuzz-smoke test-usb test-tsan
+# The layout of the sources first, as it takes seconds; then every test in the
+# normal build, again with Address- and UndefinedBehavior-Sanitizer, a short
+# fuzzing run, the USB lane, and the threaded tests with ThreadSanitizer.
+test: format-check test-plain test-asan fuzz-smoke test-usb test-tsan
+
+# Every C++ file under src/, tests/ and tools/ as .clang-format lays it out,
+# new files included.
+format-check: deps
+	@find src tests tools \( -name '*.cpp' -o -name '*.h' -o -name '*.mm' \) -print0 | sort -z | \
+		xargs -0 clang-format --dry-run --Werror --ferror-limit=3 \
+		|| { echo "format-check: the files above differ from .clang-format (clang-format -i FILE)" >&2; exit 1; }
 
 test-plain: build
 	@tools/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j1

@@ -54,8 +54,9 @@ TEST(ConnectionMonitor, PortNamesMatchByTheTwoRules)
     };
     // Lower case matches and is opened, but is not taken as the device, so
     // the tick closes both ports again.
-    for (const auto& c : {Case{"Velmora Q5", true}, Case{"Studio Velmora Q5 MIDI 1", true},
-                          Case{"velmora q5", false}, Case{"VELMORA Q5 MIDI", false}, Case{"Velmora Q", false}})
+    for (const auto& c :
+         {Case{"Velmora Q5", true}, Case{"Studio Velmora Q5 MIDI 1", true}, Case{"velmora q5", false},
+          Case{"VELMORA Q5 MIDI", false}, Case{"Velmora Q", false}})
     {
         SCOPED_TRACE(c.name);
         PanelRig rig(false);
@@ -93,7 +94,7 @@ TEST(ConnectionMonitor, OneSidedMatchesLeaveNoPortOpen)
     {
         SCOPED_TRACE(inputSide ? "input only" : "output only");
         VirtualMidiBus bus;
-        auto half = std::make_shared<VirtualMidiDevice>("Velmora Q5", inputSide, ! inputSide);
+        auto half = std::make_shared<VirtualMidiDevice>("Velmora Q5", inputSide, !inputSide);
         bus.plug(half);
         MainComponent panel(bus);
         const auto listed = bus.getNumListings();
@@ -188,21 +189,24 @@ TEST(ConnectionMonitor, UnplugFadesTheVeilInFullyAndReplugFadesItOutFromThere)
     };
     std::vector<Sample> samples;
     auto seen = rig.bus.getNumListings();
-    ASSERT_TRUE(testsupport::runUntil([&] {
-        if (rig.bus.getNumListings() != seen)
+    ASSERT_TRUE(testsupport::runUntil(
+        [&]
         {
-            seen = rig.bus.getNumListings();
-            samples.push_back({panel.disconnectOverlay->getAlpha(), panel.disconnectBanner->getAlpha(),
-                               panel.midiOutput != nullptr});
-        }
-        return samples.size() > 1 && samples.back().open;
-    }));
+            if (rig.bus.getNumListings() != seen)
+            {
+                seen = rig.bus.getNumListings();
+                samples.push_back({panel.disconnectOverlay->getAlpha(), panel.disconnectBanner->getAlpha(),
+                                   panel.midiOutput != nullptr});
+            }
+            return samples.size() > 1 && samples.back().open;
+        }));
 
     const auto firstOpen = std::find_if(samples.begin(), samples.end(), [](auto& x) { return x.open; });
     // The fade in took its ten-odd ticks, rose steadily and ended at full
     // opacity, not at the starting 0.6.
     EXPECT_GE(firstOpen - samples.begin(), 8);
-    EXPECT_TRUE(std::is_sorted(samples.begin(), firstOpen, [](auto& a, auto& b) { return a.overlay < b.overlay; }));
+    EXPECT_TRUE(
+        std::is_sorted(samples.begin(), firstOpen, [](auto& a, auto& b) { return a.overlay < b.overlay; }));
     // The tick that completes the fade goes on to find the device.
     EXPECT_FLOAT_EQ(firstOpen->overlay, 1.0f);
     EXPECT_FLOAT_EQ(firstOpen->banner, 1.0f);

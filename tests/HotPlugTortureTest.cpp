@@ -60,14 +60,16 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
     // messages (the number in the output 1/2 bytes, which the panel keeps).
     std::atomic<bool> flooding{true};
     std::atomic<int> lastFlooded{0};
-    std::thread device([&] {
-        for (int seq = 1; flooding; ++seq)
+    std::thread device(
+        [&]
         {
-            q5->send(numbered(seq));
-            lastFlooded = seq;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+            for (int seq = 1; flooding; ++seq)
+            {
+                q5->send(numbered(seq));
+                lastFlooded = seq;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
 
     int previousSequence = 0;
     for (int tick = 0; tick < 3000; ++tick)
@@ -86,7 +88,8 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
         q5->failInputOpens = chance(10);
         q5->failOutputOpens = chance(10);
         if (chance(5) && panel.gainSlider->isEnabled())
-            panel.gainSlider->setValue(static_cast<double>(random() % 261) / 10.0, juce::sendNotificationSync);
+            panel.gainSlider->setValue(static_cast<double>(random() % 261) / 10.0,
+                                       juce::sendNotificationSync);
 
         panel.timerCallback();
         for (int i = 0; i < 3; ++i)
@@ -103,7 +106,8 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
         }
 
         // No handler keeps an output that is gone.
-        for (auto* output : {panel.sliderHandler->output, panel.labelHandler->output, panel.buttonHandler->output})
+        for (auto* output :
+             {panel.sliderHandler->output, panel.labelHandler->output, panel.buttonHandler->output})
         {
             ASSERT_EQ(output, panel.midiOutput.get());
         }
@@ -133,7 +137,7 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
     q5->failInputOpens = false;
     q5->failOutputOpens = false;
     q5->setName("Velmora Q5");
-    if (! bus.isPlugged(*q5))
+    if (!bus.isPlugged(*q5))
         bus.plug(q5);
     bus.plug(std::make_shared<VirtualMidiDevice>("Late Synth"));
     for (int i = 0; i < 40 && (panel.midiInput == nullptr || panel.monitorState != 0); ++i)

@@ -26,16 +26,16 @@ struct Snapshot
     int mute;
 
     explicit Snapshot(const MainComponent& p)
-        : slider(p.gainSlider->getValue()), label(p.gainLabel->getText()), inst(p.instButton->getToggleState()),
-          line(p.lineInButton->getToggleState()), level(p.parameterBlock), source(p.buttonHandler->sourceBlock),
-          mute(p.hpMuteState)
+        : slider(p.gainSlider->getValue()), label(p.gainLabel->getText()),
+          inst(p.instButton->getToggleState()), line(p.lineInButton->getToggleState()),
+          level(p.parameterBlock), source(p.buttonHandler->sourceBlock), mute(p.hpMuteState)
     {
     }
 
     bool operator==(const Snapshot& o) const
     {
-        return slider == o.slider && label == o.label && inst == o.inst && line == o.line && level == o.level
-               && source == o.source && mute == o.mute;
+        return slider == o.slider && label == o.label && inst == o.inst && line == o.line &&
+               level == o.level && source == o.source && mute == o.mute;
     }
 };
 
@@ -134,14 +134,16 @@ TEST(IncomingTeardown, PanelDestroyedWhileTheDeviceFloodsIt)
         ASSERT_TRUE(testsupport::runUntil([&] { return panel->midiInput != nullptr; }));
 
         std::atomic<bool> flooding{true};
-        std::thread device([&] {
-            // About 20,000 messages a second, far more than a real device sends.
-            for (int i = 0; flooding; ++i)
+        std::thread device(
+            [&]
             {
-                q5->send(VirtualQ5::levelMessage(i % 260, 0, 0));
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        });
+                // About 20,000 messages a second, far more than a real device sends.
+                for (int i = 0; flooding; ++i)
+                {
+                    q5->send(VirtualQ5::levelMessage(i % 260, 0, 0));
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            });
         testsupport::runFor(15 + round * 3);
         panel.reset();
         testsupport::runFor(5);

@@ -102,14 +102,14 @@ TEST(PanelLayout, ControlsStartAsTheDeviceFaceBeforeAnyDeviceSpeaks)
     EXPECT_TRUE(p.gainLabel->isEditableOnDoubleClick());
 
     EXPECT_FLOAT_EQ(p.disconnectOverlay->getAlpha(), 0.6f);
-    EXPECT_FALSE(p.instButton->getToggleState() || p.lineInButton->getToggleState()
-                 || p.hpMuteButton->getToggleState());
+    EXPECT_FALSE(p.instButton->getToggleState() || p.lineInButton->getToggleState() ||
+                 p.hpMuteButton->getToggleState());
     EXPECT_EQ(p.lastDeviceCount, -1);
 
     // Every picture holds the version for the display's scale, and each
     // rendition is made for exactly its component's size at its scale.
-    for (auto* image : {p.backgroundImage.get(), p.knobImage.get(), p.disconnectOverlay.get(),
-                        p.disconnectBanner.get()})
+    for (auto* image :
+         {p.backgroundImage.get(), p.knobImage.get(), p.disconnectOverlay.get(), p.disconnectBanner.get()})
         EXPECT_TRUE(image->getImage().isValid());
     const std::pair<PanelArtwork::Picture, juce::Component*> pictures[]{
         {PanelArtwork::Picture::background, p.backgroundImage.get()},
@@ -143,14 +143,16 @@ TEST(PanelLayout, TheVeilTakesClicksExceptForTheShellButtons)
     const auto at = [&p](const juce::Component& c) { return p.getComponentAt(centreOf(c)); };
 
     for (juce::Component* control : std::initializer_list<juce::Component*>{
-             p.gainSlider.get(), p.sliderButton.get(), p.hpMuteButton.get(), p.lineInButton.get(), p.instButton.get()})
+             p.gainSlider.get(), p.sliderButton.get(), p.hpMuteButton.get(), p.lineInButton.get(),
+             p.instButton.get()})
     {
         // The caption lies over the middle of the veil.
         const auto* taker = at(*control);
-        EXPECT_TRUE(taker == p.disconnectOverlay.get() || taker == p.disconnectBanner.get()) << control->getName();
+        EXPECT_TRUE(taker == p.disconnectOverlay.get() || taker == p.disconnectBanner.get())
+            << control->getName();
     }
-    for (juce::Component* shell :
-         std::initializer_list<juce::Component*>{p.closeButton.get(), p.minButton.get(), p.settingButton.get()})
+    for (juce::Component* shell : std::initializer_list<juce::Component*>{
+             p.closeButton.get(), p.minButton.get(), p.settingButton.get()})
         EXPECT_EQ(at(*shell), shell) << shell->getName();
 
     // With the veil gone the controls get their clicks; the read-out lies
@@ -175,9 +177,10 @@ TEST(PanelLayout, OnlyADoubleClickOnTheCentreButtonOpensTheGainEditor)
     testsupport::runFor(200);
 
     const auto centre = p.localPointToGlobal(centreOf(*p.sliderButton));
-    const auto xdotool = [&](const juce::String& action) {
-        const auto command = "xdotool mousemove " + juce::String(centre.x) + " " + juce::String(centre.y) + " "
-                             + action;
+    const auto xdotool = [&](const juce::String& action)
+    {
+        const auto command =
+            "xdotool mousemove " + juce::String(centre.x) + " " + juce::String(centre.y) + " " + action;
         ASSERT_EQ(std::system(command.toRawUTF8()), 0);
         testsupport::runFor(400);
     };
@@ -203,7 +206,8 @@ TEST(DragWindow, MovesFromTheMouseDownPointWithAGrabPointRecordedOncePerDrag)
     juce::Component picture;
     picture.setBounds(7, 9, 100, 100);
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&](juce::Point<float> down, juce::Point<float> now) {
+    const auto event = [&](juce::Point<float> down, juce::Point<float> now)
+    {
         const auto t = juce::Time::getCurrentTime();
         return juce::MouseEvent(source, now, {}, 1.0f, 0, 0, 0, 0, &picture, &picture, t, down, t, 1, true);
     };
@@ -216,8 +220,9 @@ TEST(DragWindow, MovesFromTheMouseDownPointWithAGrabPointRecordedOncePerDrag)
     };
     // window = down on screen + distance - grab; the grab point stays that of
     // the drag's first event, and fractions round before they are added.
-    for (const auto& step : {Step{{10, 20}, {15, 26}, 17, 29, {5, 6}}, Step{{10, 20}, {300.4f, 200.6f}, 17, 29, {290, 181}},
-                             Step{{40, 50}, {45, 56}, 17, 29, {35, 36}}})
+    for (const auto& step :
+         {Step{{10, 20}, {15, 26}, 17, 29, {5, 6}}, Step{{10, 20}, {300.4f, 200.6f}, 17, 29, {290, 181}},
+          Step{{40, 50}, {45, 56}, 17, 29, {35, 36}}})
     {
         drag.mouseDrag(event(step.down, step.now));
         EXPECT_EQ(drag.grabX, step.grabX);

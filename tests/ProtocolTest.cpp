@@ -16,7 +16,8 @@ std::vector<int> bytesOf(const juce::MidiMessage& message)
 
 TEST(Protocol, MessagesFromTheInitialBlocks)
 {
-    EXPECT_EQ(bytesOf(q5::makeConnectMessage()), (std::vector<int>{0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x00, 0xF7}));
+    EXPECT_EQ(bytesOf(q5::makeConnectMessage()),
+              (std::vector<int>{0xF0, 0x00, 0x30, 0x13, 0x00, 0x00, 0x00, 0xF7}));
     EXPECT_EQ(bytesOf(q5::makeLevelMessage(q5::initialLevelBlock)),
               (std::vector<int>{0xF0, 0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0, 0, 0, 0, 0, 0, 0xF7}));
 
@@ -33,9 +34,9 @@ TEST(Protocol, LevelEncodingCutsBelowATenth)
         double level;
         int high, low;
     };
-    for (const auto& c : {Case{0.0, 0, 0}, Case{12.3, 0x00, 0x7B}, Case{26.0, 0x02, 0x04},
-                          Case{12.34, 0x00, 0x7B}, Case{12.39, 0x00, 0x7B}, Case{2.3, 0x00, 23},
-                          Case{12.8, 0x01, 0x00}})
+    for (const auto& c :
+         {Case{0.0, 0, 0}, Case{12.3, 0x00, 0x7B}, Case{26.0, 0x02, 0x04}, Case{12.34, 0x00, 0x7B},
+          Case{12.39, 0x00, 0x7B}, Case{2.3, 0x00, 23}, Case{12.8, 0x01, 0x00}})
     {
         const auto [high, low] = q5::encodeLevel(c.level);
         EXPECT_EQ(high, c.high) << c.level;
@@ -66,7 +67,8 @@ TEST(Protocol, TakeOverKeepsByteFourAndRefusesShortMessages)
     auto block = q5::initialLevelBlock;
     const std::uint8_t other[]{0x01, 0x02, 0x03, 0x22, 0x01, 0x06, 0x00, 0x7B, 0x01, 0x02, 0x03, 0x04, 0x55};
     ASSERT_TRUE(q5::takeOverLevel(block, other, static_cast<int>(sizeof(other))));
-    EXPECT_EQ(block, (q5::LevelBlock{0x01, 0x02, 0x03, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(block,
+              (q5::LevelBlock{0x01, 0x02, 0x03, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x01, 0x02, 0x03, 0x04}));
 
     const auto before = block;
     EXPECT_FALSE(q5::takeOverLevel(block, other, 11));

@@ -13,7 +13,7 @@ inline std::atomic<int> quitRequests{0};
 inline bool runUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

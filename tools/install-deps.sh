@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config ccache
+    cmake g++ make pkg-config ccache clang-format
     juce-modules-source
     libgtest-dev googletest libbenchmark-dev
     xvfb openbox xdotool x11-utils x11-apps xcompmgr imagemagick

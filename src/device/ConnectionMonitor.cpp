@@ -15,14 +15,13 @@ bool matchesDevice(const juce::MidiDeviceInfo& info)
     return info.name.equalsIgnoreCase(devicePattern) || info.name.contains(devicePattern);
 }
 
-template <typename Port>
-bool isListed(const Port& port, const juce::Array<juce::MidiDeviceInfo>& devices)
+template <typename Port> bool isListed(const Port& port, const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     const auto name = port.getName();
     const auto identifier = port.getIdentifier();
-    return std::any_of(devices.begin(), devices.end(), [&](const juce::MidiDeviceInfo& info) {
-        return info.name == name && info.identifier == identifier;
-    });
+    return std::any_of(devices.begin(), devices.end(),
+                       [&](const juce::MidiDeviceInfo& info)
+                       { return info.name == name && info.identifier == identifier; });
 }
 
 bool isFullyOpaque(const juce::Component& image)
@@ -37,12 +36,14 @@ void MainComponent::timerCallback()
     juce::Component* const images[]{disconnectOverlay.get(), disconnectBanner.get()};
     juce::Component* const controls[]{lineInButton.get(), instButton.get(), gainSlider.get()};
 
-    const auto setControlsEnabled = [&controls](bool enabled) {
+    const auto setControlsEnabled = [&controls](bool enabled)
+    {
         for (auto* control : controls)
             control->setEnabled(enabled);
     };
 
-    const auto setHandlerOutput = [this](MidiOutputPort* output) {
+    const auto setHandlerOutput = [this](MidiOutputPort* output)
+    {
         sliderHandler->output = output;
         labelHandler->output = output;
         buttonHandler->output = output;
@@ -64,7 +65,7 @@ void MainComponent::timerCallback()
     }
     else if (monitorState == 2)
     {
-        if (! disconnectOverlay->isVisible() && ! disconnectBanner->isVisible())
+        if (!disconnectOverlay->isVisible() && !disconnectBanner->isVisible())
             for (auto* image : images)
                 image->setVisible(true);
 
@@ -104,7 +105,7 @@ void MainComponent::timerCallback()
 
         setControlsEnabled(false);
     }
-    else if (! isListed(*midiInput, inputs))
+    else if (!isListed(*midiInput, inputs))
     {
         lastDeviceCount = inputs.size();
         setControlsEnabled(false);
@@ -116,11 +117,11 @@ void MainComponent::timerCallback()
 
     // Without an open input there is no connection to make: opening the
     // output alone would leave it open past the tick.
-    if (midiOutput == nullptr && midiInput != nullptr && ! outputs.isEmpty())
+    if (midiOutput == nullptr && midiInput != nullptr && !outputs.isEmpty())
     {
         for (const auto& info : outputs)
         {
-            if (! matchesDevice(info))
+            if (!matchesDevice(info))
                 continue;
 
             midiOutput = midiPorts.openOutput(info.identifier);
@@ -145,7 +146,7 @@ void MainComponent::timerCallback()
             return;
         }
     }
-    else if (midiOutput != nullptr && ! isListed(*midiOutput, outputs))
+    else if (midiOutput != nullptr && !isListed(*midiOutput, outputs))
     {
         setHandlerOutput(nullptr);
         buttonHandler->connected = false;

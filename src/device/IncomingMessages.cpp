@@ -11,7 +11,7 @@ MainComponent::myCallback::~myCallback()
 
 void MainComponent::myCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (! message.isSysEx() || ! enabled.load())
+    if (!message.isSysEx() || !enabled.load())
         return;
 
     // A lone 0xF0 claims a data size of -1; nothing that short is applied.
@@ -72,29 +72,29 @@ void MainComponent::myCallback::apply(const std::uint8_t* data, int size)
 
     switch (data[q5::typeByte])
     {
-        case q5::levelType:
-        {
-            if (! q5::takeOverLevel(owner->parameterBlock, data, size))
-                return;
+    case q5::levelType:
+    {
+        if (!q5::takeOverLevel(owner->parameterBlock, data, size))
+            return;
 
-            const auto level = q5::decodeLevel(data[q5::inputLevelHigh], data[q5::inputLevelLow]);
-            owner->gainSlider->setValue(level, juce::dontSendNotification);
-            owner->gainLabel->setText(juce::String(level), juce::dontSendNotification);
-            break;
-        }
+        const auto level = q5::decodeLevel(data[q5::inputLevelHigh], data[q5::inputLevelLow]);
+        owner->gainSlider->setValue(level, juce::dontSendNotification);
+        owner->gainLabel->setText(juce::String(level), juce::dontSendNotification);
+        break;
+    }
 
-        case q5::sourceType:
-        {
-            if (! q5::takeOverSource(owner->buttonHandler->sourceBlock, data, size))
-                return;
+    case q5::sourceType:
+    {
+        if (!q5::takeOverSource(owner->buttonHandler->sourceBlock, data, size))
+            return;
 
-            const bool inst = data[q5::instFlag] != 0;
-            owner->lineInButton->setToggleState(! inst, juce::dontSendNotification);
-            owner->instButton->setToggleState(inst, juce::dontSendNotification);
-            break;
-        }
+        const bool inst = data[q5::instFlag] != 0;
+        owner->lineInButton->setToggleState(!inst, juce::dontSendNotification);
+        owner->instButton->setToggleState(inst, juce::dontSendNotification);
+        break;
+    }
 
-        default:
-            break;
+    default:
+        break;
     }
 }

@@ -36,8 +36,7 @@ juce::MidiMessage makeConnectMessage()
 
 namespace
 {
-template <std::size_t N>
-bool takeOver(std::array<std::uint8_t, N>& block, const std::uint8_t* data, int size)
+template <std::size_t N> bool takeOver(std::array<std::uint8_t, N>& block, const std::uint8_t* data, int size)
 {
     if (data == nullptr || size < static_cast<int>(N))
         return false;

@@ -1,6 +1,6 @@
 #include "shell/AppVisibility.h"
 
-#if ! JUCE_MAC
+#if !JUCE_MAC
 
 namespace
 {
@@ -20,7 +20,8 @@ void AppVisibility::hideApplication(juce::ResizableWindow&)
     // application's top-level windows ourselves.
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
     {
-        if (auto* window = juce::TopLevelWindow::getTopLevelWindow(i); window != nullptr && window->isVisible())
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow(i);
+            window != nullptr && window->isVisible())
         {
             hiddenWindows().add(window);
             window->setVisible(false);

@@ -7,10 +7,8 @@
 std::atomic<int> VirtualMidiDevice::nextIdentifier{1};
 
 VirtualMidiDevice::VirtualMidiDevice(juce::String deviceName, bool hasInputPort, bool hasOutputPort)
-    : name(std::move(deviceName)),
-      inputIdentifier("virtual-in-" + juce::String(nextIdentifier.load())),
-      outputIdentifier("virtual-out-" + juce::String(nextIdentifier++)),
-      inputPort(hasInputPort),
+    : name(std::move(deviceName)), inputIdentifier("virtual-in-" + juce::String(nextIdentifier.load())),
+      outputIdentifier("virtual-out-" + juce::String(nextIdentifier++)), inputPort(hasInputPort),
       outputPort(hasOutputPort)
 {
 }
@@ -152,7 +150,7 @@ public:
     void waitUntilIdle()
     {
         std::unique_lock<std::mutex> guard(mutex);
-        idle.wait(guard, [this] { return pending.empty() && ! busy; });
+        idle.wait(guard, [this] { return pending.empty() && !busy; });
     }
 
     void run() override
@@ -164,7 +162,7 @@ public:
                 std::unique_lock<std::mutex> guard(mutex);
                 busy = false;
                 idle.notify_all();
-                wake.wait(guard, [this] { return threadShouldExit() || ! pending.empty(); });
+                wake.wait(guard, [this] { return threadShouldExit() || !pending.empty(); });
                 if (threadShouldExit())
                     return;
                 next = std::move(pending.front());
@@ -200,22 +198,29 @@ VirtualMidiBus::~VirtualMidiBus()
     jassert(inputs.empty() && outputs.empty());
 }
 
-void VirtualMidiBus::plug(std::shared_ptr<VirtualMidiDevice> device)
+bool VirtualMidiBus::plug(std::shared_ptr<VirtualMidiDevice> device)
 {
     const juce::ScopedLock sl(stateLock);
+    if (std::find(devices.begin(), devices.end(), device) != devices.end())
+        return false;
     {
         const juce::ScopedLock dl(device->lock);
         device->bus = this;
     }
     devices.push_back(std::move(device));
+    return true;
 }
 
-void VirtualMidiBus::unplug(const std::shared_ptr<VirtualMidiDevice>& device)
+bool VirtualMidiBus::unplug(const std::shared_ptr<VirtualMidiDevice>& device)
 {
     const juce::ScopedLock sl(stateLock);
-    devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end());
+    const auto at = std::find(devices.begin(), devices.end(), device);
+    if (at == devices.end())
+        return false;
+    devices.erase(at);
     const juce::ScopedLock dl(device->lock);
     device->bus = nullptr;
+    return true;
 }
 
 bool VirtualMidiBus::isPlugged(const VirtualMidiDevice& device) const
@@ -311,8 +316,8 @@ void VirtualMidiBus::deliver(VirtualMidiDevice* from, const juce::MidiMessage& m
     std::vector<Input*> targets;
     {
         const juce::ScopedLock sl(stateLock);
-        const bool plugged = std::any_of(devices.begin(), devices.end(),
-                                         [from](const auto& d) { return d.get() == from; });
+        const bool plugged =
+            std::any_of(devices.begin(), devices.end(), [from](const auto& d) { return d.get() == from; });
         for (auto* input : inputs)
             if (plugged && input->device.get() == from && input->started)
                 targets.push_back(input);

@@ -68,8 +68,11 @@ public:
     VirtualMidiBus();
     ~VirtualMidiBus() override;
 
-    void plug(std::shared_ptr<VirtualMidiDevice> device);
-    void unplug(const std::shared_ptr<VirtualMidiDevice>& device);
+    // A device is on the bus once or not at all, like a cable in a socket:
+    // plugging one already there, or unplugging one that is not, changes
+    // nothing and returns false.
+    bool plug(std::shared_ptr<VirtualMidiDevice> device);
+    bool unplug(const std::shared_ptr<VirtualMidiDevice>& device);
     bool isPlugged(const VirtualMidiDevice& device) const;
 
     // Blocks until every message sent so far has been handed to the inputs.

@@ -6,6 +6,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$Q5_RESULTS/lane.env"
 . "$here/guest-setup.sh"
 
+# A program the guest cannot see would otherwise end the lane with a bare 127.
+for program in "$Q5_PANEL" "$Q5_DEVICE" "$Q5_USB_TESTS" "$Q5_GUEST_DIR/lib/modules"; do
+    [ -e "$program" ] || { echo "guest: $program is not in the guest's file system" >&2; exit 1; }
+done
+[ "$Q5_ASAN_PANEL" = - ] || [ -e "$Q5_ASAN_PANEL" ] \
+    || { echo "guest: $Q5_ASAN_PANEL is not in the guest's file system" >&2; exit 1; }
+
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
 guest_modules || exit 1
 make_gadget || exit 1

@@ -14,8 +14,12 @@ panel="$build/q5_control_panel_artefacts/$type/Q5 Control Panel"
 device="$build/q5_usb_device_artefacts/$type/q5_usb_device"
 usb_tests="$build/tests/q5_usb_tests_artefacts/$type/q5_usb_tests"
 asan_panel=-
+# What the guest must see of this machine, wherever it lies.
+folders=("$root" "$build")
 if [ -n "${2:-}" ]; then
-    asan_panel="$(realpath "$2")/q5_control_panel_artefacts/$type/Q5 Control Panel"
+    asan_build=$(realpath "$2")
+    folders+=("$asan_build")
+    asan_panel="$asan_build/q5_control_panel_artefacts/$type/Q5 Control Panel"
     [ -x "$asan_panel" ] || { echo "usb lane: no sanitized panel at $asan_panel" >&2; exit 1; }
 fi
 for program in "$panel" "$device" "$usb_tests"; do
@@ -42,9 +46,12 @@ mkdir -p "$results"
     printf 'LSAN_OPTIONS=%q\nexport LSAN_OPTIONS\n' "suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
 } >"$results/lane.env"
 
+# The firmware's banner and terminal resets, without the guest's words that
+# follow them on the same line.
+console_noise='s/\x1b(c|\[[0-9;?]*[A-Za-z])?//g; s/^SeaBIOS \(version [^)]*\)//; s/^Booting from ROM\.*//; /^[[:space:]]*$/d'
 started=$(date +%s)
 status=0
-"$root/tools/usb-guest/boot.sh" "$guest" "$here/guest-lane.sh" "$results" "${Q5_LANE_LIMIT:-1500}" \
-    2> >(grep -v -e '^c\[' >&2) | tr -d '\033' | grep -v -E '^c?\[\?7l|SeaBIOS|Booting from ROM' || status=$?
+"$root/tools/usb-guest/boot.sh" "$guest" "$here/guest-lane.sh" "$results" "${Q5_LANE_LIMIT:-1500}" "${folders[@]}" \
+    2> >(grep -v -e '^c\[' >&2) | sed -E "$console_noise" || status=$?
 echo "usb lane: $(($(date +%s) - started)) s wall time, results in $results"
 exit "$status"

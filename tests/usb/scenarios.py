@@ -1,7 +1,10 @@
 """The shipped panel against an emulated Velmora Q5 on the guest's USB stack:
 each scenario checks the bytes at the device and what the screen shows.
 
-   scenarios.py PANEL DEVICE_PROGRAM RESULTS [--only NAME,...]
+   scenarios.py PANEL DEVICE_PROGRAM RESULTS [ASAN_PANEL|- [SOAK_CYCLES]]
+
+Q5_LANE_ONLY='NAME|NAME' runs the first scenario and the named ones (names as
+the lane prints them after PASS or FAIL); run.sh hands it to the guest.
 """
 
 import os
@@ -317,6 +320,13 @@ def main():
                       lambda: lane.quit_mid_flood(asan_binary, "panel-asan")))
     # Q5_LANE_ONLY='a|b' runs the first step and the named ones, to chase one fault.
     only = [n for n in os.environ.get("Q5_LANE_ONLY", "").split("|") if n]
+    unknown = [n for n in only if n not in [step[0] for step in steps]]
+    if unknown:
+        # A misspelt name would otherwise pass with the first scenario alone.
+        print("lane: Q5_LANE_ONLY names no scenario %s; there are: %s"
+              % (", ".join(unknown), " | ".join(step[0] for step in steps)), flush=True)
+        lane.device.close()
+        return 1
     if only:
         steps = steps[:1] + [step for step in steps[1:] if step[0] in only]
     passed = failed = 0

@@ -74,17 +74,19 @@ void incomingToControls(benchmark::State& state)
     {
         std::vector<Clock::time_point> sentAt(messages + 1);
         std::atomic<int> sentCount{0};
-        std::thread device([&] {
-            auto next = Clock::now();
-            for (int seq = 1; seq <= messages; ++seq)
+        std::thread device(
+            [&]
             {
-                std::this_thread::sleep_until(next);
-                next += std::chrono::microseconds(100);
-                sentAt[static_cast<size_t>(seq)] = Clock::now();
-                sentCount.store(seq, std::memory_order_release);
-                rig.q5->send(VirtualQ5::levelMessage(seq % 260, seq, 0));
-            }
-        });
+                auto next = Clock::now();
+                for (int seq = 1; seq <= messages; ++seq)
+                {
+                    std::this_thread::sleep_until(next);
+                    next += std::chrono::microseconds(100);
+                    sentAt[static_cast<size_t>(seq)] = Clock::now();
+                    sentCount.store(seq, std::memory_order_release);
+                    rig.q5->send(VirtualQ5::levelMessage(seq % 260, seq, 0));
+                }
+            });
 
         int shown = 0;
         const auto& block = rig.panel->parameterBlock;
@@ -97,7 +99,8 @@ void incomingToControls(benchmark::State& state)
                 const auto at = Clock::now();
                 for (int seq = shown + 1; seq <= now; ++seq)
                     latencies.push_back(
-                        std::chrono::duration<double, std::micro>(at - sentAt[static_cast<size_t>(seq)]).count());
+                        std::chrono::duration<double, std::micro>(at - sentAt[static_cast<size_t>(seq)])
+                            .count());
                 shown = now;
             }
         }

@@ -4,7 +4,8 @@
 //
 // Started with --commands, it also reads one command a line on its standard
 // input, for scripts that drive it:
-//   plug | unplug            the cable
+//   plug | unplug            the cable; again in the same state, it says so
+//                            on standard error and changes nothing
 //   level <x>                the device's knob turned to x; it reports it
 //   received                 prints what the device received since the last
 //                            "received", one message a line in hex, then "end"
@@ -83,10 +84,12 @@ private:
     void update()
     {
         const auto s = device->getState();
+        // Named as the panel's lit caption reads it: the device's inst flag
+        // lights the button captioned LINE.
+        const auto* source = s.inst ? "LINE" : "INST";
         plugButton.setButtonText(bus.isPlugged(*device) ? "Unplug" : "Plug");
         status.setText(juce::String(bus.isPlugged(*device) ? "plugged" : "unplugged") + "  gain " +
-                           juce::String(s.input12 / 10.0, 1) + "  " + (s.inst ? "INST" : "LINE") +
-                           "  messages received " +
+                           juce::String(s.input12 / 10.0, 1) + "  " + source + "  messages received " +
                            juce::String(static_cast<int>(device->getReceived().size())),
                        juce::dontSendNotification);
     }
@@ -161,10 +164,18 @@ private:
 
     void run(const juce::String& command)
     {
+        // Replies other than "received"'s go to standard error: scripts read
+        // standard output as the device's messages.
         if (command == "plug")
-            bus.plug(device);
+        {
+            if (!bus.plug(device))
+                std::cerr << "already plugged" << std::endl;
+        }
         else if (command == "unplug")
-            bus.unplug(device);
+        {
+            if (!bus.unplug(device))
+                std::cerr << "already unplugged" << std::endl;
+        }
         else if (command.startsWith("level "))
             device->turnHardwareKnob(command.fromFirstOccurrenceOf(" ", false, false).getDoubleValue());
         else if (command == "quit")

@@ -26,7 +26,7 @@ struct Expected
 
     void take(const juce::MidiMessage& m)
     {
-        if (! m.isSysEx() || m.getSysExDataSize() < 4)
+        if (!m.isSysEx() || m.getSysExDataSize() < 4)
             return;
         const auto* d = m.getSysExData();
         const auto n = m.getSysExDataSize();
@@ -52,7 +52,7 @@ struct Expected
 
 void check(bool ok, const char* what)
 {
-    if (! ok)
+    if (!ok)
     {
         std::fprintf(stderr, "rule broken: %s\n", what);
         std::abort();
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     check(panel.buttonHandler->sourceBlock == expected.source, "source block");
     check(panel.parameterBlock[4] == 0 && panel.buttonHandler->sourceBlock[4] == 0, "byte 4");
     check(panel.mutedBlock == q5::initialLevelBlock, "muted block");
-    check(panel.hpMuteState == 0 && ! panel.hpMuteButton->getToggleState(), "mute untouched");
+    check(panel.hpMuteState == 0 && !panel.hpMuteButton->getToggleState(), "mute untouched");
     check(std::abs(panel.gainSlider->getValue() - expected.slider) < 1.0e-9, "knob");
     check(panel.gainLabel->getText() == expected.label, "read-out");
     check(panel.lineInButton->getToggleState() == expected.lineOn, "line in button");

@@ -7,8 +7,10 @@
 #
 #   tools/usb-guest/prepare.sh DIR
 #
-# Writes DIR/vmlinuz, DIR/lib/modules/<version>/ and DIR/initrd.img; does
-# nothing when they are already there for the kernel Debian names now.
+# Writes DIR/vmlinuz, DIR/lib/modules/<version>/ and DIR/initrd.img; keeps
+# the kernel when it is already there for the version Debian names now, and
+# makes the initramfs again each time, so a changed init is always the one
+# that boots.
 set -euo pipefail
 
 dir=$(realpath -m "${1:?usage: prepare.sh DIR}")
@@ -31,32 +33,32 @@ fi
 [ -n "$package" ] || fail "no kernel package: apt-cache knows no linux-image-amd64 (apt-get update?)"
 version=${package#linux-image-}
 
-if [ -f "$dir/ready-$version" ]; then
-    exit 0
+if [ ! -f "$dir/ready-$version" ]; then
+    echo "usb-guest: preparing $package in $dir"
+    rm -rf "$dir"
+    mkdir -p "$dir/download"
+    (cd "$dir/download" && apt-get download "$package" >/dev/null 2>&1) \
+        || { apt-get update -qq >/dev/null 2>&1; (cd "$dir/download" && apt-get download "$package" >/dev/null); } \
+        || fail "could not download $package"
+
+    # Only the kernel and the module folders the guest loads from.
+    dpkg-deb --fsys-tarfile "$dir"/download/*.deb | tar -x -C "$dir" \
+        --wildcards "./boot/vmlinuz-*" "./lib/modules/$version/modules.*" \
+        "./lib/modules/$version/kernel/fs/*" "./lib/modules/$version/kernel/net/9p/*" \
+        "./lib/modules/$version/kernel/drivers/virtio/*" "./lib/modules/$version/kernel/drivers/usb/*" \
+        "./lib/modules/$version/kernel/sound/*" "./lib/modules/$version/kernel/lib/*" \
+        "./lib/modules/$version/kernel/drivers/media/mc/*"
+    rm -rf "$dir/download"
+    depmod -b "$dir" "$version"
+    ln -sf "boot/vmlinuz-$version" "$dir/vmlinuz"
+    touch "$dir/ready-$version"
+    echo "usb-guest: kernel $version ready"
 fi
-
-echo "usb-guest: preparing $package in $dir"
-rm -rf "$dir"
-mkdir -p "$dir/download"
-(cd "$dir/download" && apt-get download "$package" >/dev/null 2>&1) \
-    || { apt-get update -qq >/dev/null 2>&1; (cd "$dir/download" && apt-get download "$package" >/dev/null); } \
-    || fail "could not download $package"
-
-# Only the kernel and the module folders the guest loads from.
-dpkg-deb --fsys-tarfile "$dir"/download/*.deb | tar -x -C "$dir" \
-    --wildcards "./boot/vmlinuz-*" "./lib/modules/$version/modules.*" \
-    "./lib/modules/$version/kernel/fs/*" "./lib/modules/$version/kernel/net/9p/*" \
-    "./lib/modules/$version/kernel/drivers/virtio/*" "./lib/modules/$version/kernel/drivers/usb/*" \
-    "./lib/modules/$version/kernel/sound/*" "./lib/modules/$version/kernel/lib/*" \
-    "./lib/modules/$version/kernel/drivers/media/mc/*"
-rm -rf "$dir/download"
-depmod -b "$dir" "$version"
-ln -sf "boot/vmlinuz-$version" "$dir/vmlinuz"
 
 # The initramfs: static busybox, the modules that reach the root, and init.
 initramfs=$(mktemp -d)
 trap 'rm -rf "$initramfs"' EXIT
-mkdir -p "$initramfs"/{bin,dev,proc,sys,mods,lower,rw,newroot}
+mkdir -p "$initramfs"/{bin,dev,proc,sys,mods,lower,rw,newroot,host}
 cp /bin/busybox "$initramfs/bin/busybox"
 : >"$initramfs/mods/order"
 for module in virtio_pci 9pnet_virtio 9p overlay; do
@@ -68,6 +70,3 @@ done
 cp "$here/init" "$initramfs/init"
 chmod +x "$initramfs/init"
 (cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$dir/initrd.img"
-
-touch "$dir/ready-$version"
-echo "usb-guest: kernel $version ready"

@@ -25,13 +25,13 @@ juce::StringArray getDisplaySamples();
 /** Loads and checks all 13 resources in the folder, printing one line per
     check. Returns the number of problems found.
 */
-int checkResources (const juce::File& sourceDir, Resources& resources);
+int checkResources(const juce::File& sourceDir, Resources& resources);
 
 /** The file name of the desktop icon of one size, e.g. "48x48.png". */
-juce::String iconFileName (int size);
+juce::String iconFileName(int size);
 
 /** Checks the desktop icons in the folder against the tray icon in sourceDir.
     Returns the number of problems found.
 */
-int checkIcons (const juce::File& iconDir, const juce::File& sourceDir);
+int checkIcons(const juce::File& iconDir, const juce::File& sourceDir);
 } // namespace artwork

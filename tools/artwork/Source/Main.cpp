@@ -25,9 +25,9 @@ int usage()
     return 2;
 }
 
-int drawAll (const juce::File& outputDir, const juce::File& letteringFont)
+int drawAll(const juce::File& outputDir, const juce::File& letteringFont)
 {
-    auto face = artwork::loadTypeface (letteringFont);
+    auto face = artwork::loadTypeface(letteringFont);
 
     if (face == nullptr)
     {
@@ -39,24 +39,26 @@ int drawAll (const juce::File& outputDir, const juce::File& letteringFont)
 
     for (const auto& asset : artwork::getPngAssets())
     {
-        const auto image = asset.draw (face);
-        const auto file = outputDir.getChildFile (asset.fileName);
+        const auto image = asset.draw(face);
+        const auto file = outputDir.getChildFile(asset.fileName);
 
-        if (image.getWidth() != asset.width || image.getHeight() != asset.height || ! artwork::writePng (image, file))
+        if (image.getWidth() != asset.width || image.getHeight() != asset.height ||
+            !artwork::writePng(image, file))
         {
             std::cerr << "failed to write " << file.getFullPathName() << std::endl;
             return 1;
         }
 
-        std::cout << "wrote " << asset.fileName << " (" << asset.width << " x " << asset.height << ")" << std::endl;
+        std::cout << "wrote " << asset.fileName << " (" << asset.width << " x " << asset.height << ")"
+                  << std::endl;
     }
 
     return 0;
 }
 
-int drawIcons (const juce::File& outputDir, const juce::File& letteringFont)
+int drawIcons(const juce::File& outputDir, const juce::File& letteringFont)
 {
-    auto face = artwork::loadTypeface (letteringFont);
+    auto face = artwork::loadTypeface(letteringFont);
 
     if (face == nullptr)
     {
@@ -68,9 +70,9 @@ int drawIcons (const juce::File& outputDir, const juce::File& letteringFont)
 
     for (const auto size : artwork::getIconSizes())
     {
-        const auto file = outputDir.getChildFile (artwork::iconFileName (size));
+        const auto file = outputDir.getChildFile(artwork::iconFileName(size));
 
-        if (! artwork::writePng (artwork::drawEmblem (face, size), file))
+        if (!artwork::writePng(artwork::drawEmblem(face, size), file))
         {
             std::cerr << "failed to write " << file.getFullPathName() << std::endl;
             return 1;
@@ -83,34 +85,35 @@ int drawIcons (const juce::File& outputDir, const juce::File& letteringFont)
 }
 } // namespace
 
-int main (int argc, char* argv[])
+int main(int argc, char* argv[])
 {
     // Everything here renders into images in memory, so no display is needed and
     // no GUI initialiser is created.
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
+        args.add(juce::String(juce::CharPointer_UTF8(argv[i])));
 
-    const auto fileArg = [&] (int index) { return juce::File::getCurrentWorkingDirectory().getChildFile (args[index]); };
+    const auto fileArg = [&](int index)
+    { return juce::File::getCurrentWorkingDirectory().getChildFile(args[index]); };
 
     if (args[0] == "draw" && args.size() == 3)
-        return drawAll (fileArg (1), fileArg (2));
+        return drawAll(fileArg(1), fileArg(2));
 
     if (args[0] == "check" && args.size() == 2)
     {
         artwork::Resources resources;
-        return artwork::checkResources (fileArg (1), resources) == 0 ? 0 : 1;
+        return artwork::checkResources(fileArg(1), resources) == 0 ? 0 : 1;
     }
 
     if (args[0] == "preview" && args.size() == 4)
-        return artwork::makePreview ({ fileArg (1), fileArg (2), fileArg (3) }) == 0 ? 0 : 1;
+        return artwork::makePreview({fileArg(1), fileArg(2), fileArg(3)}) == 0 ? 0 : 1;
 
     if (args[0] == "icons" && args.size() == 3)
-        return drawIcons (fileArg (1), fileArg (2));
+        return drawIcons(fileArg(1), fileArg(2));
 
     if (args[0] == "check-icons" && args.size() == 3)
-        return artwork::checkIcons (fileArg (1), fileArg (2)) == 0 ? 0 : 1;
+        return artwork::checkIcons(fileArg(1), fileArg(2)) == 0 ? 0 : 1;
 
     return usage();
 }
