@@ -9,6 +9,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "TestSupport.h"
 
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -134,4 +135,57 @@ TEST(X11EventQueue, EventsReadDuringARoundTripAreHandledWithoutFurtherTraffic)
         waker.join();
         testsupport::runUntil([&] { return wokenByMessage.load(); });
     }
+}
+
+// A window manager's resize that a paint's check for its completion read off
+// the socket: the window is painted at its new size, all of it.
+TEST(X11EventQueue, AResizeFromOutsideReadDuringAPaintIsPaintedInFull)
+{
+    struct Filled final : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::orange); }
+    } window;
+    window.setBounds(60, 60, 200, 100);
+    window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible(true);
+    ASSERT_TRUE(testsupport::runUntil([&] { return window.isShowing(); }));
+    testsupport::runFor(500);
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto handle =
+        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+    constexpr int width = 400, height = 300;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        x11->xResizeWindow(display, handle, width, height);
+        x11->xFlush(display);
+
+        // The window manager answers in its own time. Its notices are read
+        // off the socket as processPendingPaintsForWindow reads them, without
+        // being dispatched, until none has come for a while.
+        pollfd socket{x11->xConnectionNumber(display), POLLIN, 0};
+        while (poll(&socket, 1, 300) > 0)
+        {
+            XEvent ignored;
+            x11->xCheckTypedWindowEvent(display, handle, LASTEvent, &ignored);
+        }
+        ASSERT_GT(x11->xEventsQueued(display, QueuedAlready), 0);
+    }
+
+    EXPECT_TRUE(
+        testsupport::runUntil([&] { return window.getWidth() == width && window.getHeight() == height; }));
+    testsupport::runFor(300);
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* image = x11->xGetImage(display, handle, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const auto orange = juce::Colours::orange.getARGB() & 0xffffff;
+    int wrong = 0;
+    for (int y = 0; y < height; y += 10)
+        for (int x = 0; x < width; x += 10)
+            if ((image->f.get_pixel(image, x, y) & 0xffffff) != orange)
+                ++wrong;
+    image->f.destroy_image(image);
+    EXPECT_EQ(wrong, 0) << "of " << (width / 10) * (height / 10) << " pixels sampled";
 }
