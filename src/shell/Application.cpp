@@ -8,6 +8,8 @@
 #include "dbus/AtspiBridge.h"
 #endif
 
+#include <iostream>
+
 NewProjectApplication::NewProjectApplication() = default;
 NewProjectApplication::~NewProjectApplication() = default;
 
@@ -28,6 +30,16 @@ bool NewProjectApplication::moreThanOneInstanceAllowed()
 
 void NewProjectApplication::initialise(const juce::String&)
 {
+    // Without a display (none running, or DISPLAY pointing nowhere) there is
+    // no screen to place the window on: say so and end, instead of crashing.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << getApplicationName() << ": no display to show the panel on" << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
     // The pictures and the display typeface are made on other cores while
     // the window is set up.
     PanelArtwork::preload();

@@ -62,4 +62,11 @@ kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after the close
 wait "$pid" && status=0 || status=$?
 [ "$status" = 0 ] || fail "exit status $status"
 if grep -E "JUCE Assertion failure|Leaked objects" "$log"; then fail "leak or assertion"; fi
+
+# Started where no display answers: it says so and ends with status 1.
+status=0
+DISPLAY=:no-such-display timeout 20 "$app" >"$log" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "without a display: exit status $status ($(head -c 300 "$log"))"
+grep -q "no display to show the panel on" "$log" || fail "without a display it did not say why: $(head -c 300 "$log")"
+if grep -E "JUCE Assertion failure|Leaked objects|AddressSanitizer|runtime error" "$log"; then fail "without a display: a fault"; fi
 echo "ok"
