@@ -170,6 +170,37 @@ TEST(ConnectionMonitor, AnUnplugHiddenByAPlugIsNoticedAtTheNextChange)
     EXPECT_EQ(rig.panel->buttonHandler->output, nullptr);
 }
 
+// An unplug the system reports in two steps: another port of the same
+// interface goes first, which closes the ports to reopen them, and the Q5
+// itself before the tick that would reopen them.
+TEST(ConnectionMonitor, AQ5GoneWhileItsPortsWereClosedToReopenBringsTheVeil)
+{
+    PanelRig rig;
+    auto companion = std::make_shared<VirtualMidiDevice>("f_midi", true, true);
+    rig.bus.plug(companion);
+    rig.waitUntilSettled();
+    ASSERT_TRUE(rig.portsOpen());
+
+    rig.bus.unplug(companion);
+    rig.ticks(1);
+    ASSERT_FALSE(rig.portsOpen());
+    rig.bus.unplug(rig.q5);
+    rig.ticks(12);
+
+    EXPECT_EQ(rig.panel->disconnectOverlay->getAlpha(), 1.0f);
+    EXPECT_TRUE(rig.panel->disconnectOverlay->isVisible());
+    EXPECT_TRUE(rig.controlsDisabled());
+    EXPECT_FALSE(rig.panel->buttonHandler->connected);
+    EXPECT_EQ(rig.panel->buttonHandler->output, nullptr);
+
+    // And back: connected once more, the veil gone.
+    rig.bus.plug(rig.q5);
+    ASSERT_TRUE(testsupport::runUntil([&] { return rig.panel->midiOutput != nullptr; }));
+    rig.waitUntilSettled();
+    EXPECT_FALSE(rig.panel->disconnectOverlay->isVisible());
+    EXPECT_TRUE(rig.controlsEnabled());
+}
+
 TEST(ConnectionMonitor, UnplugFadesTheVeilInFullyAndReplugFadesItOutFromThere)
 {
     PanelRig rig;

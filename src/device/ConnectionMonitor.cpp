@@ -104,6 +104,16 @@ void MainComponent::timerCallback()
         }
 
         setControlsEnabled(false);
+
+        // The ports were closed to be reopened (another port came or went) and
+        // the Q5 went before this tick: nothing else would raise the veil.
+        if (midiInput == nullptr && buttonHandler->connected)
+        {
+            lastDeviceCount = inputs.size();
+            setHandlerOutput(nullptr);
+            buttonHandler->connected = false;
+            monitorState = 2;
+        }
     }
     else if (!isListed(*midiInput, inputs))
     {
