@@ -41,6 +41,11 @@ struct QueueWindow final : juce::DocumentWindow
     int closeRequests = 0;
 };
 
+::Window windowOf(juce::Component& window)
+{
+    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+}
+
 // Sends the window events as the server would deliver them, then makes a round
 // trip: the events come back before its reply, so Xlib has read them off the
 // socket by the time XSync returns.
@@ -48,8 +53,7 @@ void deliverAndRoundTrip(juce::Component& window, const std::vector<XEvent>& eve
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto handle =
-        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+    const auto handle = windowOf(window);
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     for (auto event : events)
@@ -153,8 +157,7 @@ TEST(X11EventQueue, AResizeFromOutsideReadDuringAPaintIsPaintedInFull)
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto handle =
-        static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+    const auto handle = windowOf(window);
     constexpr int width = 400, height = 300;
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;

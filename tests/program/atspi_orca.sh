@@ -77,7 +77,7 @@ sleep 1.5
 # Activated once, the window hands the keyboard to the panel.
 xdotool windowactivate --sync "$main"
 within 4000 says "Q5 Control Panel panel." ||
-    fail "activated, the panel did not get the focus (focus on $(xdotool getwindowfocus 2>&1), panel $(printf '%d' "$main"))"
+    fail "activated, the panel did not get the focus ($(seen "$main"))"
 
 # The keyboard's walk through the controls, and the words for each.
 while IFS='|' read -r key words; do
