@@ -150,7 +150,8 @@ TEST(X11EventQueue, AResizeFromOutsideReadDuringAPaintIsPaintedInFull)
         void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::orange); }
     } window;
     window.setBounds(60, 60, 200, 100);
-    window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    // Resizable: a window of fixed size tells the window manager so.
+    window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowIsResizable);
     window.setVisible(true);
     ASSERT_TRUE(testsupport::runUntil([&] { return window.isShowing(); }));
     testsupport::runFor(500);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server with a window manager, then tears both
 # down. With Q5_USE_DISPLAY=1 and a DISPLAY already set, uses that instead.
+# Q5_WINDOW_MANAGER names another window manager to run than openbox, or
+# "none" for a bare server.
 set -euo pipefail
 
 if [ "${Q5_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
@@ -38,17 +40,20 @@ done
 export DISPLAY="$display"
 
 # JUCE windows need the atoms a window manager provides.
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-# A busy machine can take seconds to start it; tests without one go wrong in
-# ways that say nothing about the program.
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-for _ in $(seq 1200); do
-    managed && break
-    kill -0 "$wm" 2>/dev/null || break
-    sleep 0.05
-done
-managed || { echo "the window manager did not start on $display" >&2; exit 1; }
+window_manager=${Q5_WINDOW_MANAGER:-openbox --sm-disable}
+if [ "$window_manager" != none ]; then
+    $window_manager >/dev/null 2>&1 &
+    wm=$!
+    # A busy machine can take seconds to start it; tests without one go wrong
+    # in ways that say nothing about the program.
+    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+    for _ in $(seq 1200); do
+        managed && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.05
+    done
+    managed || { echo "the window manager ($window_manager) did not start on $display" >&2; exit 1; }
+fi
 
 set +e
 "$@"

@@ -2,6 +2,7 @@
 
 #include "shell/AppVisibility.h"
 #include "shell/Tray.h"
+#include "shell/WindowManager.h"
 
 namespace
 {
@@ -135,6 +136,13 @@ void MainComponent::btnListener::buttonClicked(juce::Button* button)
     else if (name == "min")
     {
         if (auto* window = mainWindowOf(*button))
-            window->setMinimised(true);
+        {
+            // A window manager with no minimised state (a tiling one) ignores
+            // the request; out of the way in the tray is the nearest thing.
+            if (!WindowManager::canMinimise(*window) && owner->tray != nullptr && owner->tray->hasIcon())
+                AppVisibility::hideApplication(*window);
+            else
+                window->setMinimised(true);
+        }
     }
 }

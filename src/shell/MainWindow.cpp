@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "panel/MainComponent.h"
+#include "shell/MapRequestRetry.h"
 #include "style/LookAndFeel_WindowShape.h"
 
 NewProjectApplication::MainWindow::MainWindow(const juce::String& name)
@@ -36,12 +37,17 @@ void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*
     panel->backgroundImage->addMouseListener(dragListener.get(), false);
 
     setResizable(true, true);
+    // A size that cannot change, said to the window manager too: tiling ones
+    // then float the panel instead of stretching it over a tile.
+    setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
+    mapRequestRetry = std::make_unique<MapRequestRetry>(*this);
 }
 
 NewProjectApplication::MainWindow::~MainWindow()
 {
+    mapRequestRetry = nullptr;
     dragListener = nullptr;
 }
 

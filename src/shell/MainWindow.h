@@ -6,6 +6,7 @@
 
 class MidiPortLayer;
 class MainComponent;
+class MapRequestRetry;
 
 // The borderless, non-opaque window that holds the panel and takes its
 // outline. It has no title bar, so the panel's background drags it.
@@ -41,6 +42,7 @@ private:
     void setUp(const std::function<MainComponent*()>& createPanel);
 
     std::unique_ptr<DragWindowListener> dragListener;
+    std::unique_ptr<MapRequestRetry> mapRequestRetry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

@@ -1,0 +1,11 @@
+#include "shell/WindowManager.h"
+
+bool WindowManager::canMinimise(const juce::Component&)
+{
+    return true;
+}
+
+bool WindowManager::mapRequestWasAnswered(const juce::Component&)
+{
+    return true;
+}

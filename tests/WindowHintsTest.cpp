@@ -1,0 +1,110 @@
+// What the panel's window tells the window manager about itself: a size that
+// cannot change, kept through every move, so tiling window managers float it;
+// and a window type every window manager knows.
+
+// Before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "TestSupport.h"
+
+#include "shell/MainWindow.h"
+#include "testing/VirtualMidiBus.h"
+
+#include <vector>
+
+namespace
+{
+::Window windowOf(juce::Component& window)
+{
+    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+}
+
+// WM_NORMAL_HINTS as stored: flags, x, y, width, height, minimum width and
+// height, maximum width and height, and more the window manager may use.
+XSizeHints sizeHintsOf(juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xSync(display, False);
+    const juce::XWindowSystemUtilities::GetXProperty stored(display, windowOf(window), XA_WM_NORMAL_HINTS, 0,
+                                                            18, false, XA_WM_SIZE_HINTS);
+    XSizeHints hints{};
+    if (stored.success && stored.actualFormat == 32 && stored.numItems >= 9)
+    {
+        const auto* fields = reinterpret_cast<const long*>(stored.data);
+        hints.flags = fields[0];
+        hints.x = static_cast<int>(fields[1]);
+        hints.y = static_cast<int>(fields[2]);
+        hints.min_width = static_cast<int>(fields[5]);
+        hints.min_height = static_cast<int>(fields[6]);
+        hints.max_width = static_cast<int>(fields[7]);
+        hints.max_height = static_cast<int>(fields[8]);
+    }
+    return hints;
+}
+
+std::vector<juce::String> windowTypesOf(juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const auto property = juce::XWindowSystemUtilities::Atoms::getCreating(display, "_NET_WM_WINDOW_TYPE");
+    const juce::XWindowSystemUtilities::GetXProperty types(display, windowOf(window), property, 0, 16, false,
+                                                           XA_ATOM);
+
+    std::vector<juce::String> names;
+    if (types.success && types.actualFormat == 32)
+        for (unsigned long i = 0; i < types.numItems; ++i)
+            names.push_back(juce::XWindowSystemUtilities::Atoms::getName(
+                display, reinterpret_cast<const Atom*>(types.data)[i]));
+    return names;
+}
+
+struct PanelWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        // The desktop-specific type the framework gives borderless windows
+        // exists only once some program has named it; a desktop's own
+        // programs do at once.
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        juce::XWindowSystemUtilities::Atoms::getCreating(display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+        window = std::make_unique<NewProjectApplication::MainWindow>("hints", bus);
+    }
+
+    VirtualMidiBus bus;
+    std::unique_ptr<NewProjectApplication::MainWindow> window;
+};
+} // namespace
+
+TEST_F(PanelWindow, SaysItsSizeIsFixedAndKeepsSayingItAfterMoves)
+{
+    const auto width = window->getWidth();
+    const auto height = window->getHeight();
+
+    // Placed at start, then moved as the drag moves it.
+    for (const auto position : {juce::Point<int>(), juce::Point<int>(100, 120), juce::Point<int>(37, 250)})
+    {
+        if (!position.isOrigin())
+            window->setTopLeftPosition(position);
+        SCOPED_TRACE(window->getPosition().toString().toStdString());
+
+        const auto hints = sizeHintsOf(*window);
+        ASSERT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+        EXPECT_EQ(hints.min_width, width);
+        EXPECT_EQ(hints.max_width, width);
+        EXPECT_EQ(hints.min_height, height);
+        EXPECT_EQ(hints.max_height, height);
+        // The position and size are still there for the window manager's placement.
+        ASSERT_NE(hints.flags & USPosition, 0);
+        EXPECT_EQ(juce::Point<int>(hints.x, hints.y), window->getPosition());
+    }
+}
+
+TEST_F(PanelWindow, NamesAStandardTypeAfterTheDesktopSpecificOne)
+{
+    const auto types = windowTypesOf(*window);
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0], "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
+    EXPECT_EQ(types[1], "_NET_WM_WINDOW_TYPE_NORMAL");
+}
