@@ -14,7 +14,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb fuzz-smoke fuzz install package clean
+.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb test-desktop fuzz-smoke fuzz install package clean
 
 deps:
 	@tools/install-deps.sh
@@ -45,8 +45,9 @@ demo: build
 # Tests run one at a time: several of them drive the one X pointer.
 # The layout of the sources first, as it takes seconds; then every test in the
 # normal build, again with Address- and UndefinedBehavior-Sanitizer, a short
-# fuzzing run, the USB lane, and the threaded tests with ThreadSanitizer.
-test: format-check test-plain test-asan fuzz-smoke test-usb test-tsan
+# fuzzing run, the USB lane, the Wayland desktop, and the threaded tests with
+# ThreadSanitizer.
+test: format-check test-plain test-asan fuzz-smoke test-usb test-desktop test-tsan
 
 # Every C++ file under src/, tests/ and tools/ as .clang-format lays it out,
 # new files included.
@@ -76,6 +77,11 @@ test-tsan: deps
 # kernel in a qemu guest, the address-sanitized panel too.
 test-usb: build build-asan
 	@tests/usb/run.sh $(BUILD) build-asan
+
+# The panel on a Wayland desktop: sway with XWayland and waybar as its tray.
+# (The X11 desktops, openbox and i3, are among the program tests.)
+test-desktop: build
+	@tests/desktop/run.sh $(BUILD)
 
 # The incoming path under libFuzzer: a short run in the tests, a long one here.
 FUZZ_SECONDS ?= 600

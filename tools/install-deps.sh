@@ -14,6 +14,7 @@ packages=(
     qemu-system-x86 busybox-static kmod cpio
     libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
     at-spi2-core python3-pyatspi orca
+    i3-wm sway xwayland waybar grim libwayland-dev libwayland-bin
 )
 
 missing=()

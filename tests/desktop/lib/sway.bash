@@ -1,0 +1,183 @@
+# Shared by the Wayland desktop scripts: sway headless with XWayland, its
+# tree, screenshots with grim, and a pointer driven through sway's seat.
+# Expects $dir (the session's folder) and x11-checks.bash (fail, within).
+
+background=336699
+
+start_sway() {
+    cat >"$dir/sway.conf" <<CONF
+output HEADLESS-1 resolution 1280x800 position 0 0 bg #$background solid_color
+xwayland enable
+CONF
+    cat >"$dir/waybar.json" <<'CONF'
+{ "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],
+  "tray": { "icon-size": 22, "spacing": 4 } }
+CONF
+    echo 'window#waybar { background: #ffffff; } * { font-size: 12px; }' >"$dir/waybar.css"
+
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
+    pids+=("$!")
+    sway_socket() { SWAYSOCK=$(ls "$dir"/sway-ipc.*.sock 2>/dev/null | head -1) && [ -n "$SWAYSOCK" ]; }
+    within 20000 sway_socket || fail "sway did not start: $(cat "$dir/sway.log")"
+    export SWAYSOCK
+    within 10000 swaymsg -q -t get_version || fail "sway does not answer: $(cat "$dir/sway.log")"
+    WAYLAND_DISPLAY=$(basename "$(ls "$dir"/wayland-* | grep -v lock | head -1)")
+    export WAYLAND_DISPLAY
+}
+
+# The panel's view in sway's tree: "x y width height border floating", where
+# floating is 1 for a floating view.
+view_rect() {
+    swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node, floating):
+    if node.get("shell") == "xwayland" and node.get("name") == "Q5 Control Panel":
+        r = node["rect"]
+        print(r["x"], r["y"], r["width"], r["height"], node.get("border"), int(floating))
+        sys.exit(0)
+    for child in node.get("nodes", []):
+        walk(child, False)
+    for child in node.get("floating_nodes", []):
+        walk(child, True)
+walk(json.load(sys.stdin), False)
+sys.exit(1)'
+}
+panel_view() { view_rect >/dev/null; }
+no_panel_view() { ! panel_view; }
+
+# "count x y": the dark pixels in the bar (the emblem on its white), and the
+# middle of the box around them.
+bar_dark_pixels() {
+    grim -g "0,0 1280x30" "$dir/bar.png"
+    convert "$dir/bar.png" -depth 8 rgb:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+xs, ys = [], []
+for i in range(0, len(data), 3):
+    if max(data[i:i + 3]) < 0x60:
+        xs.append(i // 3 % 1280)
+        ys.append(i // 3 // 1280)
+print(len(xs), (min(xs) + max(xs)) // 2 if xs else 0, (min(ys) + max(ys)) // 2 if ys else 0)'
+}
+emblem_in_bar() { [ "$(bar_dark_pixels | cut -d' ' -f1)" -gt 30 ]; }
+
+item_in_waybar() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
+        2>/dev/null | grep -q StatusNotifierItem
+}
+
+# Floating at 580 by 300 with no border or title from sway, transparent at
+# its corners, and painted all over its body; given a few seconds to paint.
+check_floating_whole() {
+    within 5000 floating_whole || {
+        cp "$dir/panel.png" "$dir/failed-panel.png" 2>/dev/null || true
+        fail "$verdict ($1)"
+    }
+}
+verdict=""
+floating_whole() {
+    local rect x y w h border floating
+    verdict="no panel view"
+    rect=$(view_rect) || return 1
+    read -r x y w h border floating <<<"$rect"
+    verdict="the panel is tiled: $rect"
+    [ "$floating" = 1 ] || return 1
+    verdict="the panel is ${w}x$h, not 580x300"
+    [ "$w $h" = "580 300" ] || return 1
+    verdict="sway draws a border ($border) around the panel"
+    [ "$border" = csd ] || return 1
+    grim -g "$x,$y 580x300" "$dir/panel.png"
+    verdict=$(convert "$dir/panel.png" -depth 8 rgb:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+bg = bytes.fromhex(sys.argv[1])
+def at(x, y):
+    i = (y * 580 + x) * 3
+    return data[i:i + 3]
+corners = [at(x, y) for x, y in ((2, 2), (577, 2), (2, 297), (577, 297))]
+if any(c != bg for c in corners):
+    print("corners not transparent:", [c.hex() for c in corners]); sys.exit()
+# The body, inside the frame: nothing of the desktop may show through.
+holes = sum(1 for y in range(60, 241, 5) for x in range(110, 471, 5) if at(x, y) == bg)
+print("not painted whole: %d holes" % holes if holes else "whole")' "$background")
+    [ "$verdict" = whole ]
+}
+
+# The pointer: a virtual one on sway's seat (pointer.c), since the headless
+# compositor has no input devices.
+start_pointer() {
+    coproc POINTER { "$dir/pointer" 2>>"$dir/pointer.log"; }
+    local answer
+    read -r -t 10 answer <&"${POINTER[0]}" && [ "$answer" = ready ] ||
+        fail "no virtual pointer: $(cat "$dir/pointer.log")"
+    pids+=("$POINTER_PID")
+}
+pointer() {
+    local answer
+    echo "$*" >&"${POINTER[1]}"
+    read -r -t 10 answer <&"${POINTER[0]}" && [ "$answer" = ok ] || fail "the pointer did not take \"$*\""
+}
+
+click() {
+    pointer move "$1" "$2"
+    sleep 0.1
+    pointer press
+    sleep 0.05
+    pointer release
+}
+
+# drag X Y DX DY, in steps as a hand moves.
+drag() {
+    pointer move "$1" "$2"
+    sleep 0.1
+    pointer press
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        pointer move $(($1 + $3 * i / 10)) $(($2 + $4 * i / 10))
+        sleep 0.05
+    done
+    sleep 0.1
+    pointer release
+}
+
+# Opens the emblem's menu with a left click and chooses its Nth item of two.
+# The menu is found as what the click changed on screen, away from the
+# emblem and the pointer on it.
+choose_in_tray_menu() {
+    local count ex ey
+    read -r count ex ey <<<"$(bar_dark_pixels)"
+    [ "$count" -gt 30 ] || fail "no emblem in the bar to click"
+    # The pointer rests on the emblem first, so that only the menu differs.
+    pointer move "$ex" "$ey"
+    sleep 0.5
+    grim "$dir/before.png"
+    click "$ex" "$ey"
+    menu=""
+    menu_box() {
+        grim "$dir/after.png"
+        menu=$(python3 - "$dir/before.png" "$dir/after.png" "$ex" "$ey" <<'PY'
+import subprocess, sys
+def pixels(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
+ex, ey = int(sys.argv[3]), int(sys.argv[4])
+xs, ys = [], []
+for i in range(0, min(len(before), len(after)), 3):
+    if before[i:i + 3] != after[i:i + 3]:
+        x, y = i // 3 % 1280, i // 3 // 1280
+        if abs(x - ex) > 24 or abs(y - ey) > 24:
+            xs.append(x)
+            ys.append(y)
+if xs and max(xs) - min(xs) >= 30 and max(ys) - min(ys) >= 30:
+    print(min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys))
+PY
+        )
+        [ -n "$menu" ]
+    }
+    within 5000 menu_box || fail "the emblem's click opened no menu"
+    local mx my mw mh
+    read -r mx my mw mh <<<"$menu"
+    click $((mx + mw / 2)) $((my + mh * (2 * $1 - 1) / 4))
+}
