@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "panel/MainComponent.h"
-#include "shell/MapRequestRetry.h"
+#include "shell/MapWatch.h"
 #include "style/LookAndFeel_WindowShape.h"
 
 NewProjectApplication::MainWindow::MainWindow(const juce::String& name)
@@ -42,12 +42,35 @@ void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*
     setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
-    mapRequestRetry = std::make_unique<MapRequestRetry>(*this);
+}
+
+void NewProjectApplication::MainWindow::broughtToFront()
+{
+    // Among others, when the window has been mapped.
+    if (mapWatch != nullptr)
+        mapWatch->check();
+}
+
+void NewProjectApplication::MainWindow::visibilityChanged()
+{
+    DocumentWindow::visibilityChanged();
+    // Shown, at start or from the tray: followed until it is on screen where
+    // it was. While hidden, a window manager's release of the window can
+    // change what the framework believes its position is.
+    if (isVisible())
+    {
+        mapWatch = std::make_unique<MapWatch>(*this, placeWhenHidden.value_or(getPosition()));
+    }
+    else
+    {
+        mapWatch = nullptr;
+        placeWhenHidden = getPosition();
+    }
 }
 
 NewProjectApplication::MainWindow::~MainWindow()
 {
-    mapRequestRetry = nullptr;
+    mapWatch = nullptr;
     dragListener = nullptr;
 }
 

@@ -3,10 +3,11 @@
 #include "shell/Application.h"
 
 #include <functional>
+#include <optional>
 
 class MidiPortLayer;
 class MainComponent;
-class MapRequestRetry;
+class MapWatch;
 
 // The borderless, non-opaque window that holds the panel and takes its
 // outline. It has no title bar, so the panel's background drags it.
@@ -20,6 +21,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void closeButtonPressed() override;
+    void visibilityChanged() override;
+    void broughtToFront() override;
     // The frame is invisible anyway; without this the resize corner would
     // make the window 1 px larger than the panel on every side.
     juce::BorderSize<int> getBorderThickness() override { return {}; }
@@ -42,7 +45,8 @@ private:
     void setUp(const std::function<MainComponent*()>& createPanel);
 
     std::unique_ptr<DragWindowListener> dragListener;
-    std::unique_ptr<MapRequestRetry> mapRequestRetry;
+    std::unique_ptr<MapWatch> mapWatch;
+    std::optional<juce::Point<int>> placeWhenHidden;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

@@ -14,4 +14,8 @@ bool canMinimise(const juce::Component& window);
 // keeps it minimised. A window manager that is still starting can drop the
 // request to map a window; the window then stays off screen until asked again.
 bool mapRequestWasAnswered(const juce::Component& window);
+
+// Asks the window system to put the window at this place, even where the
+// framework believes it is there already.
+void moveTo(juce::Component& window, juce::Point<int> position);
 } // namespace WindowManager

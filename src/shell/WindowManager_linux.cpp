@@ -59,4 +59,19 @@ bool WindowManager::mapRequestWasAnswered(const juce::Component& window)
     return state.success && state.numItems > 0;
 }
 
+void WindowManager::moveTo(juce::Component& window, juce::Point<int> position)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto windowH = windowOf(window);
+    if (display == nullptr || windowH == 0)
+        return;
+
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical(
+        window.getBounds().withPosition(position));
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xMoveResizeWindow(display, windowH, physical.getX(), physical.getY(),
+                                                       static_cast<unsigned int>(physical.getWidth()),
+                                                       static_cast<unsigned int>(physical.getHeight()));
+}
+
 #endif

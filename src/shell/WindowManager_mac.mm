@@ -9,3 +9,5 @@ bool WindowManager::mapRequestWasAnswered(const juce::Component&)
 {
     return true;
 }
+
+void WindowManager::moveTo(juce::Component&, juce::Point<int>) {}

@@ -47,7 +47,7 @@ check_floating_whole "after the bar appeared"
 # sway's own move does (the floating modifier and a drag, or "move absolute position").
 # The drag must leave the panel whole where sway keeps it.
 read -r x y _ <<<"$(view_rect)"
-drag $((x + 90)) $((y + 150)) 120 70
+drag $((x + 16)) $((y + 150)) 120 70
 check_floating_whole "after a drag"
 swaymsg -q '[title="^Q5 Control Panel$"]' move absolute position 200 150
 moved() { [ "$(view_rect | cut -d' ' -f1,2)" = "200 150" ]; }

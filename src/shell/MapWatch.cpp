@@ -1,4 +1,4 @@
-#include "shell/MapRequestRetry.h"
+#include "shell/MapWatch.h"
 
 #include "shell/WindowManager.h"
 
@@ -11,22 +11,39 @@ constexpr int checkIntervalMs = 500;
 constexpr int checksBeforeGivingUp = 120;
 } // namespace
 
-MapRequestRetry::MapRequestRetry(juce::Component& w) : window(w)
+MapWatch::MapWatch(juce::Component& w, juce::Point<int> p) : window(w), position(p)
 {
     startTimer(firstCheckMs);
 }
 
-MapRequestRetry::~MapRequestRetry()
+MapWatch::~MapWatch()
 {
     stopTimer();
 }
 
-void MapRequestRetry::timerCallback()
+void MapWatch::check()
 {
-    if (!window.isVisible() || WindowManager::mapRequestWasAnswered(window) ||
-        ++checks > checksBeforeGivingUp)
+    if (isTimerRunning() && window.isVisible() && WindowManager::mapRequestWasAnswered(window))
+        putInPlace();
+}
+
+void MapWatch::putInPlace()
+{
+    stopTimer();
+    WindowManager::moveTo(window, position);
+}
+
+void MapWatch::timerCallback()
+{
+    if (!window.isVisible() || ++checks > checksBeforeGivingUp)
     {
         stopTimer();
+        return;
+    }
+
+    if (WindowManager::mapRequestWasAnswered(window))
+    {
+        putInPlace();
         return;
     }
 
