@@ -81,7 +81,7 @@ test-usb: build build-asan
 # The panel on a Wayland desktop: sway with XWayland and waybar as its tray.
 # (The X11 desktops, openbox and i3, are among the program tests.)
 test-desktop: build
-	@tests/desktop/run.sh $(BUILD)
+	@tests/desktop/run.sh "$(APP)"
 
 # The incoming path under libFuzzer: a short run in the tests, a long one here.
 FUZZ_SECONDS ?= 600

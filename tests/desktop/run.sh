@@ -2,11 +2,10 @@
 # The desktop lane's Wayland half: the built panel under sway and waybar. sway
 # refuses to run as root, so as root the session runs as a throwaway user
 # made for it and removed afterwards.
-#   tests/desktop/run.sh <build dir>
+#   tests/desktop/run.sh <app binary>
 set -euo pipefail
-build=$1
+app=$1
 here=$(cd "$(dirname "$0")" && pwd)
-app="$build/q5_control_panel_artefacts/RelWithDebInfo/Q5 Control Panel"
 [ -x "$app" ] || { echo "no panel at $app" >&2; exit 1; }
 
 dir=$(mktemp -d /tmp/q5-desktop-XXXXXX)
