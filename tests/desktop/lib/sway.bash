@@ -143,10 +143,15 @@ drag() {
 }
 
 # Opens the emblem's menu with a left click and chooses its Nth item of two.
-# The menu is found as what the click changed on screen, away from the
-# emblem and the pointer on it.
+# The menu is found as the light pixels the click brought on screen near the
+# emblem: not the emblem and the pointer on it, not the item's dark tooltip,
+# which the pointer resting there can show or hide, nor the panel farther
+# down.
 choose_in_tray_menu() {
     local count ex ey
+    # The pointer out of the bar first: its arrow is dark too.
+    pointer move 5 795
+    sleep 0.2
     read -r count ex ey <<<"$(bar_dark_pixels)"
     [ "$count" -gt 30 ] || fail "no emblem in the bar to click"
     # The pointer rests on the emblem first, so that only the menu differs.
@@ -165,9 +170,9 @@ before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
 ex, ey = int(sys.argv[3]), int(sys.argv[4])
 xs, ys = [], []
 for i in range(0, min(len(before), len(after)), 3):
-    if before[i:i + 3] != after[i:i + 3]:
+    if before[i:i + 3] != after[i:i + 3] and min(after[i:i + 3]) >= 0xe0:
         x, y = i // 3 % 1280, i // 3 // 1280
-        if abs(x - ex) > 24 or abs(y - ey) > 24:
+        if (abs(x - ex) > 24 or abs(y - ey) > 24) and x > ex - 300 and y < ey + 200:
             xs.append(x)
             ys.append(y)
 if xs and max(xs) - min(xs) >= 30 and max(ys) - min(ys) >= 30:
