@@ -248,3 +248,46 @@ TEST(ConnectionMonitor, UnplugFadesTheVeilInFullyAndReplugFadesItOutFromThere)
     EXPECT_FALSE(panel.disconnectOverlay->isVisible());
     EXPECT_TRUE(rig.controlsEnabled());
 }
+
+// On ports that announce their changes, as the system's sequencer does, the
+// monitor rests between changes: one look a second, and a plug brings the
+// fast ticks back at once.
+TEST(ConnectionMonitor, OnAnnouncingPortsAnIdlePanelLooksOnlyAtTheBackstop)
+{
+    PanelRig rig(false);
+    rig.bus.setAnnouncesChanges(true);
+    auto& panel = *rig.panel;
+    const auto resting = [&] { return panel.getTimerInterval() == MainComponent::backstopIntervalMs; };
+
+    // Nothing plugged: a tick that changes nothing sets the slow pace.
+    ASSERT_TRUE(testsupport::runUntil(resting));
+    auto listings = rig.bus.getNumListings();
+    testsupport::runFor(2500);
+    // Two or three ticks, each listing inputs and outputs while no Q5 is
+    // there, where the fast pace would take sixty.
+    EXPECT_LE(rig.bus.getNumListings() - listings, 6);
+
+    // Right after a look, so that the next is a second away: the plug's
+    // announcement, not a look, brings the fast pace back.
+    listings = rig.bus.getNumListings();
+    ASSERT_TRUE(testsupport::runUntil([&] { return rig.bus.getNumListings() > listings; }, 3000));
+    listings = rig.bus.getNumListings();
+    rig.bus.plug(rig.q5);
+    ASSERT_TRUE(
+        testsupport::runUntil([&] { return panel.getTimerInterval() == MainComponent::timerIntervalMs; }));
+    EXPECT_EQ(rig.bus.getNumListings(), listings);
+
+    // Connected, the veil fades out at the fast pace, then the panel rests.
+    ASSERT_TRUE(
+        testsupport::runUntil([&] { return panel.buttonHandler->connected && panel.monitorState == 0; }));
+    EXPECT_EQ(rig.q5->getNumConnectMessages(), 1);
+    EXPECT_FALSE(panel.disconnectOverlay->isVisible());
+    ASSERT_TRUE(testsupport::runUntil(resting));
+
+    // And an unplug brings the veil back, fully, before it rests again.
+    rig.bus.unplug(rig.q5);
+    ASSERT_TRUE(testsupport::runUntil([&] { return panel.monitorState == 2; }));
+    ASSERT_TRUE(testsupport::runUntil(resting));
+    EXPECT_FLOAT_EQ(panel.disconnectOverlay->getAlpha(), 1.0f);
+    EXPECT_FALSE(rig.controlsEnabled());
+}

@@ -30,8 +30,35 @@ bool isFullyOpaque(const juce::Component& image)
 }
 } // namespace
 
+void MainComponent::tickSoon()
+{
+    if (getTimerInterval() != timerIntervalMs)
+        startTimer(timerIntervalMs);
+}
+
 void MainComponent::timerCallback()
 {
+    // The pace of the ticks, set when this one is done: every 40 ms while
+    // something is under way (a fade, ports opened or closed); once a tick
+    // changed nothing, only the backstop and the ports' announcements bring
+    // the next, if the ports announce their changes.
+    struct Pace
+    {
+        MainComponent& panel;
+        const MidiInputPort* const input = panel.midiInput.get();
+        const MidiOutputPort* const output = panel.midiOutput.get();
+
+        ~Pace()
+        {
+            const bool busy =
+                panel.monitorState != 0 || panel.midiInput.get() != input || panel.midiOutput.get() != output;
+            const auto interval =
+                busy || !panel.midiPorts.announcesChanges() ? timerIntervalMs : backstopIntervalMs;
+            if (panel.getTimerInterval() != interval)
+                panel.startTimer(interval);
+        }
+    } const pace{*this};
+
     constexpr float fadeStep = 0.1f;
     juce::Component* const images[]{disconnectOverlay.get(), disconnectBanner.get()};
     juce::Component* const controls[]{lineInButton.get(), instButton.get(), gainSlider.get()};

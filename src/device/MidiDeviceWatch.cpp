@@ -1,7 +1,10 @@
 #include "device/MidiDeviceWatch.h"
 
 #if JUCE_LINUX
+#include <juce_events/juce_events.h>
+
 #include <alsa/asoundlib.h>
+#include <poll.h>
 #endif
 
 MidiDeviceWatch::MidiDeviceWatch(juce::File sequencerDevice, Announcements heard)
@@ -61,13 +64,21 @@ std::uint64_t MidiDeviceWatch::generation()
     if (announcements == Announcements::heard && sequencer == nullptr && !openWatcher())
         return ++current;
 
-    if ((sequencer != nullptr && drainAnnouncements()) || now - lastChange >= backstopMs)
+    if ((sequencer != nullptr && drainAnnouncements()) || announced || now - lastChange >= backstopMs)
     {
+        announced = false;
         lastChange = now;
         ++current;
     }
 
     return current;
+}
+
+bool MidiDeviceWatch::takeAnnouncements()
+{
+    if (sequencer != nullptr && drainAnnouncements())
+        announced = true;
+    return announced;
 }
 
 bool MidiDeviceWatch::openWatcher()
@@ -90,11 +101,28 @@ bool MidiDeviceWatch::openWatcher()
     }
 
     sequencer = handle;
+
+    // The message loop watches the announcements, so that a change is noticed
+    // as it happens rather than at the owner's next look.
+    pollfd descriptor{};
+    if (onAnnouncements && snd_seq_poll_descriptors(handle, &descriptor, 1, POLLIN) == 1)
+    {
+        watchedFd = descriptor.fd;
+        juce::LinuxEventLoop::registerFdCallback(watchedFd,
+                                                 [this](int)
+                                                 {
+                                                     if (onAnnouncements)
+                                                         onAnnouncements();
+                                                 });
+    }
     return true;
 }
 
 void MidiDeviceWatch::closeWatcher()
 {
+    if (watchedFd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(watchedFd);
+    watchedFd = -1;
     if (sequencer != nullptr)
         snd_seq_close(handleOf(sequencer));
     sequencer = nullptr;
@@ -132,6 +160,11 @@ std::uint64_t MidiDeviceWatch::generation()
 {
     present = true;
     return ++current;
+}
+
+bool MidiDeviceWatch::takeAnnouncements()
+{
+    return true;
 }
 
 bool MidiDeviceWatch::openWatcher()

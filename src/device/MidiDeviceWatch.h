@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 // Tells whether the system's MIDI ports may have changed since the last
 // look, so that the 25 listings a second cost next to nothing while nothing
@@ -32,6 +33,15 @@ public:
 
     std::uint64_t generation();
 
+    // Called on the message thread, from the message loop's watch of the
+    // sequencer, when announcements are waiting; the owner then calls
+    // takeAnnouncements() as it serialises its other calls. Set it before
+    // the first generation().
+    std::function<void()> onAnnouncements;
+    // Reads what the sequencer announced; true if the ports may have changed,
+    // which the next generation() then counts.
+    bool takeAnnouncements();
+
     // Whether a sequencer device is there to list ports from.
     bool sequencerPresent() const { return present; }
 
@@ -50,6 +60,8 @@ private:
     std::uint64_t current = 1;
     juce::uint32 lastChange = 0;
     void* sequencer = nullptr; // snd_seq_t*, kept out of the header
+    int watchedFd = -1;
+    bool announced = false;
 
     JUCE_DECLARE_NON_COPYABLE(MidiDeviceWatch)
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 // The few MIDI operations the panel uses, behind a small interface so that the
@@ -43,4 +44,12 @@ public:
     virtual std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                                      juce::MidiInputCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) = 0;
+
+    // Whether the layer says when its ports may have changed (below), so
+    // that its lists need a look only then and at a slow backstop. A layer
+    // that cannot tell never calls back; its lists must be looked at often.
+    virtual bool announcesChanges() const { return false; }
+    // The call, on the message thread, whenever the ports may have changed.
+    // Set and cleared on the message thread.
+    virtual void setChangeCallback(std::function<void()>) {}
 };

@@ -42,9 +42,32 @@ void quietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...)
 #endif
 } // namespace
 
-SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements announcements)
-    : watch(juce::File("/dev/snd/seq"), announcements)
+SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements heard)
+    : watch(juce::File("/dev/snd/seq"), heard), announcements(heard)
 {
+    watch.onAnnouncements = [this]
+    {
+        bool portsChanged = false;
+        {
+            const juce::ScopedLock sl(lock);
+            portsChanged = watch.takeAnnouncements();
+        }
+        if (portsChanged && changed)
+            changed();
+    };
+}
+
+bool SystemMidiPorts::announcesChanges() const
+{
+    // The sequencer announces ports coming and going; its own coming and
+    // going, and announcements lost in a full buffer, the watch finds at its
+    // backstop.
+    return JUCE_LINUX && announcements == MidiDeviceWatch::Announcements::heard;
+}
+
+void SystemMidiPorts::setChangeCallback(std::function<void()> callback)
+{
+    changed = std::move(callback);
 }
 
 template <typename ListFn>

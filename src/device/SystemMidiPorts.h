@@ -15,6 +15,8 @@ public:
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
+    bool announcesChanges() const override;
+    void setChangeCallback(std::function<void()> callback) override;
 
     // The one instance the shipped panel uses.
     static SystemMidiPorts& instance();
@@ -36,5 +38,7 @@ private:
 
     juce::CriticalSection lock;
     MidiDeviceWatch watch;
+    const MidiDeviceWatch::Announcements announcements;
+    std::function<void()> changed;
     Listing inputs, outputs;
 };

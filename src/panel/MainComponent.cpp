@@ -79,6 +79,12 @@ MainComponent::MainComponent(MidiPortLayer& ports) : midiPorts(ports)
     makeAccessible();
 
     startTimer(timerIntervalMs);
+    midiPorts.setChangeCallback(
+        [safe = juce::Component::SafePointer<MainComponent>(this)]
+        {
+            if (safe != nullptr)
+                safe->tickSoon();
+        });
 }
 
 void MainComponent::createChildren()
@@ -190,6 +196,7 @@ MainComponent::~MainComponent()
              hpMuteButton.get(), settingButton.get()})
         child->setLookAndFeel(nullptr);
 
+    midiPorts.setChangeCallback(nullptr);
     stopTimer();
 
     // Releasing the input waits for a callback in progress; after that nothing

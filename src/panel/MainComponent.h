@@ -33,6 +33,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    // The MIDI ports may have changed: the next tick comes at once.
+    void tickSoon();
     void buttonClicked(juce::Button* button) override;
     juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override;
     bool keyPressed(const juce::KeyPress& key) override;
@@ -51,6 +53,8 @@ public:
     static constexpr int panelWidth = 580;
     static constexpr int panelHeight = 300;
     static constexpr int timerIntervalMs = 40;
+    // While nothing happens, on ports that announce their changes.
+    static constexpr int backstopIntervalMs = 1000;
 
     std::unique_ptr<Tray> tray;
     int hpMuteState = 0;

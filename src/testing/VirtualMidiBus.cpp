@@ -200,27 +200,52 @@ VirtualMidiBus::~VirtualMidiBus()
 
 bool VirtualMidiBus::plug(std::shared_ptr<VirtualMidiDevice> device)
 {
-    const juce::ScopedLock sl(stateLock);
-    if (std::find(devices.begin(), devices.end(), device) != devices.end())
-        return false;
     {
-        const juce::ScopedLock dl(device->lock);
-        device->bus = this;
+        const juce::ScopedLock sl(stateLock);
+        if (std::find(devices.begin(), devices.end(), device) != devices.end())
+            return false;
+        {
+            const juce::ScopedLock dl(device->lock);
+            device->bus = this;
+        }
+        devices.push_back(std::move(device));
     }
-    devices.push_back(std::move(device));
+    announceChange();
     return true;
 }
 
 bool VirtualMidiBus::unplug(const std::shared_ptr<VirtualMidiDevice>& device)
 {
-    const juce::ScopedLock sl(stateLock);
-    const auto at = std::find(devices.begin(), devices.end(), device);
-    if (at == devices.end())
-        return false;
-    devices.erase(at);
-    const juce::ScopedLock dl(device->lock);
-    device->bus = nullptr;
+    {
+        const juce::ScopedLock sl(stateLock);
+        const auto at = std::find(devices.begin(), devices.end(), device);
+        if (at == devices.end())
+            return false;
+        devices.erase(at);
+        const juce::ScopedLock dl(device->lock);
+        device->bus = nullptr;
+    }
+    announceChange();
     return true;
+}
+
+void VirtualMidiBus::setChangeCallback(std::function<void()> callback)
+{
+    const juce::ScopedLock sl(stateLock);
+    changed = std::move(callback);
+}
+
+void VirtualMidiBus::announceChange()
+{
+    // Plugging happens on any thread; the announcement reaches the message
+    // thread through its queue, as the sequencer's does through the loop.
+    std::function<void()> callback;
+    {
+        const juce::ScopedLock sl(stateLock);
+        callback = changed;
+    }
+    if (callback)
+        juce::MessageManager::callAsync(std::move(callback));
 }
 
 bool VirtualMidiBus::isPlugged(const VirtualMidiDevice& device) const

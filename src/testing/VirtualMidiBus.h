@@ -3,6 +3,7 @@
 #include "device/MidiPorts.h"
 
 #include <deque>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -88,8 +89,17 @@ public:
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                              juce::MidiInputCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
+    // Every plug and unplug calls back, on the message thread, as the
+    // system's sequencer announces ports coming and going. Whether the bus
+    // says it does is the test's choice: by default it does not, and a panel
+    // on it looks at the lists on every tick.
+    bool announcesChanges() const override { return announcing.load(); }
+    void setAnnouncesChanges(bool shouldAnnounce) { announcing = shouldAnnounce; }
+    void setChangeCallback(std::function<void()> callback) override;
 
 private:
+    void announceChange();
+
     class Input;
     class Output;
     class DeliveryThread;
@@ -101,6 +111,8 @@ private:
     mutable juce::CriticalSection stateLock;
     juce::CriticalSection callbackLock; // taken before stateLock, never after
     std::vector<std::shared_ptr<VirtualMidiDevice>> devices;
+    std::function<void()> changed;
+    std::atomic<bool> announcing{false};
     std::vector<Input*> inputs;
     std::vector<Output*> outputs;
     std::atomic<int> listings{0};

@@ -110,6 +110,8 @@ public:
     void initialise(const juce::String& commandLine) override
     {
         device->setState({120, 0, 0, false, true, false});
+        // As the system's sequencer does: the panel rests between changes.
+        bus.setAnnouncesChanges(true);
         panelWindow = std::make_unique<NewProjectApplication::MainWindow>(getApplicationName(), bus);
 
         controlsWindow = std::make_unique<juce::DocumentWindow>("Virtual Q5", juce::Colour(0xFF2A2A2A),
