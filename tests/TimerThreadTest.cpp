@@ -1,9 +1,13 @@
 // The framework's timer thread sleeps while no timer runs, instead of waking
-// every 100 ms, and still calls a timer started afterwards on time.
+// every 100 ms, and still calls a timer started afterwards on time; and a
+// program with windows runs no timer while nothing happens, the check of
+// which window is active included.
 
-#include "TestSupport.h"
-
+// Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "TestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -60,4 +64,43 @@ TEST(TimerThread, SleepsWhileNoTimerRunsAndWakesForOneStarted)
     timer.startTimer(150);
     EXPECT_TRUE(testsupport::runUntil([&] { return timer.calls >= 4; }, 3000));
     timer.stopTimer();
+}
+
+TEST(TimerThread, TheActiveWindowCheckRestsAndFocusEventsStillMoveIt)
+{
+    juce::DocumentWindow first("first", juce::Colours::black, 0, true);
+    juce::DocumentWindow second("second", juce::Colours::grey, 0, true);
+    for (auto* window : {&first, &second})
+    {
+        window->setUsingNativeTitleBar(true);
+        window->setSize(200, 100);
+    }
+    first.setTopLeftPosition(40, 40);
+    second.setTopLeftPosition(300, 40);
+    first.setVisible(true);
+    second.setVisible(true);
+    first.toFront(true);
+    ASSERT_TRUE(testsupport::runUntil([&] { return first.isActiveWindow(); }, 5000));
+
+    // After a change the check looks again less and less often, from 10 ms
+    // to 1.7 s over about 3.5 s; then nothing runs.
+    testsupport::runFor(5000);
+    const auto before = wakeUpsOf("JUCE Timer");
+    ASSERT_GE(before, 0) << "no timer thread";
+    testsupport::runFor(2500);
+    EXPECT_LE(wakeUpsOf("JUCE Timer") - before, 1);
+
+    // The window system moves the focus, as a window manager does: the
+    // focus events alone make the other window the active one.
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        juce::X11Symbols::getInstance()->xSetInputFocus(
+            display,
+            static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(second.getWindowHandle())),
+            RevertToParent, CurrentTime);
+        juce::X11Symbols::getInstance()->xFlush(display);
+    }
+    EXPECT_TRUE(
+        testsupport::runUntil([&] { return second.isActiveWindow() && !first.isActiveWindow(); }, 5000));
 }

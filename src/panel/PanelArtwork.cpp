@@ -149,11 +149,21 @@ private:
 
 JUCE_IMPLEMENT_SINGLETON(Preloads)
 
-// The cache finds an embedded picture by its address, as getFromMemory does.
-juce::int64 cacheKey(const char* data)
+// Decoded pictures by the address of their embedded bytes, message thread
+// only. The framework's image cache would do, but it looks for unused images
+// every two seconds for as long as it holds any, which is for ever here;
+// this one lets go of them whenever it takes a new one. Gone with the
+// framework's other singletons at shutdown.
+struct DecodedPictures final : private juce::DeletedAtShutdown
 {
-    return static_cast<juce::int64>(reinterpret_cast<juce::pointer_sized_int>(data));
-}
+    ~DecodedPictures() override { clearSingletonInstance(); }
+
+    std::map<const char*, juce::Image> pictures;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(DecodedPictures)
+};
+
+JUCE_IMPLEMENT_SINGLETON(DecodedPictures)
 } // namespace
 
 void PanelArtwork::preload()
@@ -178,15 +188,20 @@ juce::Image PanelArtwork::picture(Picture which, float scale)
 
 juce::Image PanelArtwork::image(const char* data, int size)
 {
-    const auto key = cacheKey(data);
-    auto image = juce::ImageCache::getFromHashCode(key);
-    if (image.isValid())
-        return image;
+    auto& pictures = DecodedPictures::getInstance()->pictures;
+    if (const auto found = pictures.find(data); found != pictures.end())
+        return found->second;
+
+    juce::Image image;
     if (auto* preloads = Preloads::getInstanceWithoutCreating())
         image = preloads->take(data);
     if (image.isNull())
         image = decodePng(data, static_cast<size_t>(size));
-    juce::ImageCache::addImageToCache(image, key);
+
+    // Pictures no component holds any more (a rendition for another scale).
+    for (auto it = pictures.begin(); it != pictures.end();)
+        it = it->second.getReferenceCount() <= 1 ? pictures.erase(it) : std::next(it);
+    pictures.emplace(data, image);
     return image;
 }
 

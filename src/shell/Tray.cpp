@@ -13,7 +13,9 @@ namespace
 {
 juce::Image trayArt()
 {
-    return juce::ImageCache::getFromMemory(BinaryData::img_TrayIcon_png, BinaryData::img_TrayIcon_pngSize);
+    // Decoded when asked, twice at most: the framework's image cache would
+    // keep a timer running for as long as the picture is in use.
+    return juce::ImageFileFormat::loadFrom(BinaryData::img_TrayIcon_png, BinaryData::img_TrayIcon_pngSize);
 }
 } // namespace
 
