@@ -104,18 +104,12 @@ void AtspiBridge::connect(const juce::String& address)
 
     // A registry that is restarted (or started late) has not got the
     // application; one that our own Embed started is answering it already.
-    registryWatch =
-        a11y->matchSignals("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                           "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-                               juce::String(registryName) + "'",
-                           [this](sd_bus_message* message)
-                           {
-                               const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-                               if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
-                                   newOwner != nullptr && *newOwner != '\0' && !embedPending)
-                                   embed();
-                               return 0;
-                           });
+    registryWatch = a11y->watchNameOwner(registryName,
+                                         [this](bool owned)
+                                         {
+                                             if (owned && !embedPending)
+                                                 embed();
+                                         });
     embed();
 }
 

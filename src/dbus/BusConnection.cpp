@@ -87,6 +87,23 @@ Slot BusConnection::matchSignals(const juce::String& rule, MessageHandler handle
     return adopt(r, slot, owned);
 }
 
+Slot BusConnection::watchNameOwner(const juce::String& name, std::function<void(bool owned)> onChange)
+{
+    return matchSignals("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+                            name + "'",
+                        [onChange = std::move(onChange)](sd_bus_message* message)
+                        {
+                            const char *changed = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+                            const auto r =
+                                sd_bus_message_read(message, "sss", &changed, &oldOwner, &newOwner);
+                            if (r < 0)
+                                return r;
+                            onChange(newOwner != nullptr && *newOwner != '\0');
+                            return 0;
+                        });
+}
+
 Slot BusConnection::adopt(int result, sd_bus_slot* slot, MessageHandler* handler)
 {
     if (result < 0 || slot == nullptr)

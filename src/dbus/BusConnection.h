@@ -76,6 +76,11 @@ public:
     // D-Bus match rule syntax), without waiting for the bus to confirm.
     Slot matchSignals(const juce::String& rule, MessageHandler handler);
 
+    // Follows who owns a well-known bus name: onChange(true) when a program
+    // takes it, (false) when its owner lets it go or ends. Only changes: ask
+    // GetNameOwner for the present owner.
+    Slot watchNameOwner(const juce::String& name, std::function<void(bool owned)> onChange);
+
     // Sends a method call; onReply gets the reply or the error reply (see
     // sd_bus_message_is_method_error). Returns nullptr if it could not be sent.
     template <typename... Args>

@@ -78,15 +78,42 @@ StatusNotifierItem::StatusNotifierItem(BusConnection& connection, Appearance app
     // Watchers and hosts find the item by this name; the request goes out
     // before any registration, so the bus has granted it by the time a
     // watcher looks.
+    // Not queued behind another owner: a refusal is answered at once.
+    constexpr uint32_t doNotQueue = 4;
     nameRequest = bus.callMethod(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        [](sd_bus_message*) { return 0; }, "su", name.toRawUTF8(), 0u);
+        [this](sd_bus_message* reply)
+        {
+            nameAnswered(reply);
+            return 0;
+        },
+        "su", name.toRawUTF8(), doNotQueue);
+}
+
+void StatusNotifierItem::nameAnswered(sd_bus_message* reply)
+{
+    constexpr uint32_t primaryOwner = 1, alreadyOwner = 4;
+    uint32_t result = 0;
+    if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "u", &result) >= 0 &&
+        (result == primaryOwner || result == alreadyOwner))
+        return;
+
+    // Another program has the name (one in a sandbox with process numbers of
+    // its own, say): the item goes by the connection's unique name, which
+    // watchers take as well, and registers again if it had already.
+    const char* unique = nullptr;
+    if (sd_bus_get_unique_name(bus.get(), &unique) < 0 || unique == nullptr)
+        return;
+    name = unique;
+    ownsName = false;
+    if (askedWatcher)
+        registerWithWatcher();
 }
 
 StatusNotifierItem::~StatusNotifierItem()
 {
     // Gone from the watcher the moment the name goes.
-    if (bus.isConnected())
+    if (bus.isConnected() && ownsName)
     {
         sd_bus_release_name_async(bus.get(), nullptr, name.toRawUTF8(), nullptr, nullptr);
         bus.sent();
@@ -95,6 +122,7 @@ StatusNotifierItem::~StatusNotifierItem()
 
 void StatusNotifierItem::registerWithWatcher()
 {
+    askedWatcher = true;
     registration = bus.callMethod(
         watcherName, "/StatusNotifierWatcher", watcherName, "RegisterStatusNotifierItem",
         [this](sd_bus_message* reply)

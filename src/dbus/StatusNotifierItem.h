@@ -55,7 +55,8 @@ public:
     void registerWithWatcher();
     std::function<void(bool)> onRegistration;
 
-    // The bus name the item is registered under.
+    // The bus name the item is registered under: its well-known name, or the
+    // connection's unique name when another program holds that.
     const juce::String& busName() const { return name; }
 
 private:
@@ -67,6 +68,7 @@ private:
     static int itemProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                             sd_bus_message* reply, void* self, sd_bus_error* error);
     int appendPixmaps(sd_bus_message* reply) const;
+    void nameAnswered(sd_bus_message* reply);
 
     BusConnection& bus;
     Appearance look;
@@ -74,6 +76,8 @@ private:
     Slot object;
     Slot nameRequest;
     Slot registration;
+    bool ownsName = true;
+    bool askedWatcher = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusNotifierItem)
 };

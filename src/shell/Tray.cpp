@@ -107,17 +107,7 @@ void Tray::openBus()
 
     // A watcher coming, going or restarting; then whether one is there now.
     const juce::String watcher = StatusNotifierItem::watcherName;
-    watcherChanges =
-        bus->matchSignals("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                          "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-                              watcher + "'",
-                          [this](sd_bus_message* message)
-                          {
-                              const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-                              if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0)
-                                  watcherPresent(newOwner != nullptr && *newOwner != '\0');
-                              return 0;
-                          });
+    watcherChanges = bus->watchNameOwner(watcher, [this](bool owned) { watcherPresent(owned); });
     watcherQuery = bus->callMethod(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
         [this](sd_bus_message* reply)
