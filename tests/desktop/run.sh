@@ -30,7 +30,7 @@ wayland-scanner private-code "$here/pointer/virtual-pointer.xml" "$dir/virtual-p
 cc -Wall -Wextra -O1 -I"$dir" -o "$dir/pointer" "$here/pointer/pointer.c" "$dir/virtual-pointer.c" -lwayland-client
 cp -r "$here/sway_session.sh" "$here/lib" "$dir/"
 mkdir -p "$dir/program/lib"
-cp "$here/../program/lib/x11-checks.bash" "$dir/program/lib/"
+cp "$here/../program/lib/x11-checks.bash" "$here/../program/lib/wm_tree.py" "$dir/program/lib/"
 chmod 700 "$dir"
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -61,21 +61,7 @@ docked() { viewable "$icon" && xwininfo -tree -root | grep -q "$(printf '0x%x' "
 within 5000 docked || fail "the icon is not in i3bar: $(xwininfo -id "$icon" | tr -s ' ' | tr '\n' ' ')"
 
 # i3's view of the window.
-con() {
-    i3-msg -t get_tree | python3 -c '
-import json, sys
-def walk(node, floating):
-    if node.get("window") == int(sys.argv[1]):
-        r = node["rect"]
-        print(r["x"], r["y"], r["width"], r["height"], node.get("border"), int(floating))
-        sys.exit(0)
-    for child in node.get("nodes", []):
-        walk(child, floating)
-    for child in node.get("floating_nodes", []):
-        walk(child, True)
-walk(json.load(sys.stdin), False)
-sys.exit(1)' "$main"
-}
+con() { i3-msg -t get_tree | python3 "$here/lib/wm_tree.py" window "$main"; }
 
 # Floating at 580 by 300 with no border, transparent at its corners (the
 # compositor's backdrop shows there) and painted all over its body.
@@ -146,9 +132,6 @@ done
 # --- Exit
 show_menu
 choose 2
-within 5000 ended || fail "Exit did not end the program"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+check_exits_cleanly
 check_no_faults
 echo "i3: ok"

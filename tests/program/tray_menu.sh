@@ -107,9 +107,6 @@ docked || fail "the icon lost its place in the tray"
 # --- "Exit" quits like every other way of quitting
 show_menu
 choose 2
-within 5000 ended || fail "Exit did not end the program"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+check_exits_cleanly
 check_no_faults
 echo "tray menu: ok"

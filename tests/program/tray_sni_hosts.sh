@@ -132,10 +132,7 @@ done
 # --- "Exit": code 0, the item unregistered, the emblem out of the tray
 show_menu
 choose 2
-within 5000 ended || fail "Exit did not end the program"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+check_exits_cleanly
 within 3000 item_unregistered || fail "the watcher still lists the item: $(registered_items)"
 within 5000 emblem_gone || fail "the emblem stayed in the tray ($dark dark pixels)"
 check_no_faults

@@ -139,10 +139,7 @@ item_registered || fail "the item went away"
 
 # --- "Exit" by a click event: exit code 0, and the watcher lists no item
 click_item 2
-within 5000 ended || fail "Exit (clicked) did not end the program"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+check_exits_cleanly "Exit (clicked)"
 within 3000 item_unregistered || fail "the watcher still lists the item: $(registered_items)"
 check_no_faults
 echo "tray item on the bus: ok"

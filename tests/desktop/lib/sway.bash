@@ -28,21 +28,7 @@ CONF
 
 # The panel's view in sway's tree: "x y width height border floating", where
 # floating is 1 for a floating view.
-view_rect() {
-    swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(node, floating):
-    if node.get("shell") == "xwayland" and node.get("name") == "Q5 Control Panel":
-        r = node["rect"]
-        print(r["x"], r["y"], r["width"], r["height"], node.get("border"), int(floating))
-        sys.exit(0)
-    for child in node.get("nodes", []):
-        walk(child, False)
-    for child in node.get("floating_nodes", []):
-        walk(child, True)
-walk(json.load(sys.stdin), False)
-sys.exit(1)'
-}
+view_rect() { swaymsg -t get_tree | python3 "$dir/program/lib/wm_tree.py" name "Q5 Control Panel"; }
 panel_view() { view_rect >/dev/null; }
 no_panel_view() { ! panel_view; }
 

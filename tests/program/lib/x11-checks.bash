@@ -47,6 +47,15 @@ panel_window() {
 # Whether the program ($pid) has ended.
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
+# After an exit was asked for (by default with "Exit"): the program ($pid)
+# ends, with code 0.
+check_exits_cleanly() {
+    within 5000 ended || fail "${1:-Exit} did not end the program"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "exit code $status"
+}
+
 # Fails if the program's output (by default $work/app.log) reports a fault:
 # the framework's assertions and leaked objects, the sanitizers' findings.
 check_no_faults() {
