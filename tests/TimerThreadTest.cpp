@@ -9,6 +9,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "TestSupport.h"
 
+#include "shell/X11Window_linux.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,10 +97,8 @@ TEST(TimerThread, TheActiveWindowCheckRestsAndFocusEventsStillMoveIt)
     {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        juce::X11Symbols::getInstance()->xSetInputFocus(
-            display,
-            static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(second.getWindowHandle())),
-            RevertToParent, CurrentTime);
+        juce::X11Symbols::getInstance()->xSetInputFocus(display, x11WindowOf(second), RevertToParent,
+                                                        CurrentTime);
         juce::X11Symbols::getInstance()->xFlush(display);
     }
     EXPECT_TRUE(

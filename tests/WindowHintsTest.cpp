@@ -8,6 +8,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "TestSupport.h"
 
+#include "shell/X11Window_linux.h"
+
 #include "shell/MainWindow.h"
 #include "testing/VirtualMidiBus.h"
 
@@ -15,10 +17,6 @@
 
 namespace
 {
-::Window windowOf(juce::Component& window)
-{
-    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
-}
 
 // WM_NORMAL_HINTS as stored: flags, x, y, width, height, minimum width and
 // height, maximum width and height, and more the window manager may use.
@@ -27,8 +25,8 @@ XSizeHints sizeHintsOf(juce::Component& window)
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     juce::X11Symbols::getInstance()->xSync(display, False);
-    const juce::XWindowSystemUtilities::GetXProperty stored(display, windowOf(window), XA_WM_NORMAL_HINTS, 0,
-                                                            18, false, XA_WM_SIZE_HINTS);
+    const juce::XWindowSystemUtilities::GetXProperty stored(display, x11WindowOf(window), XA_WM_NORMAL_HINTS,
+                                                            0, 18, false, XA_WM_SIZE_HINTS);
     XSizeHints hints{};
     if (stored.success && stored.actualFormat == 32 && stored.numItems >= 9)
     {
@@ -49,8 +47,8 @@ std::vector<juce::String> windowTypesOf(juce::Component& window)
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     const auto property = juce::XWindowSystemUtilities::Atoms::getCreating(display, "_NET_WM_WINDOW_TYPE");
-    const juce::XWindowSystemUtilities::GetXProperty types(display, windowOf(window), property, 0, 16, false,
-                                                           XA_ATOM);
+    const juce::XWindowSystemUtilities::GetXProperty types(display, x11WindowOf(window), property, 0, 16,
+                                                           false, XA_ATOM);
 
     std::vector<juce::String> names;
     if (types.success && types.actualFormat == 32)

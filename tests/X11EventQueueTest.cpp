@@ -9,6 +9,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "TestSupport.h"
 
+#include "shell/X11Window_linux.h"
+
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -41,11 +43,6 @@ struct QueueWindow final : juce::DocumentWindow
     int closeRequests = 0;
 };
 
-::Window windowOf(juce::Component& window)
-{
-    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
-}
-
 // Sends the window events as the server would deliver them, then makes a round
 // trip: the events come back before its reply, so Xlib has read them off the
 // socket by the time XSync returns.
@@ -53,7 +50,7 @@ void deliverAndRoundTrip(juce::Component& window, const std::vector<XEvent>& eve
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto handle = windowOf(window);
+    const auto handle = x11WindowOf(window);
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     for (auto event : events)
@@ -158,7 +155,7 @@ TEST(X11EventQueue, AResizeFromOutsideReadDuringAPaintIsPaintedInFull)
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x11 = juce::X11Symbols::getInstance();
-    const auto handle = windowOf(window);
+    const auto handle = x11WindowOf(window);
     constexpr int width = 400, height = 300;
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;

@@ -3,6 +3,7 @@
 #include "shell/PanelRecall.h"
 
 #include "shell/AppVisibility.h"
+#include "shell/X11Window_linux.h"
 
 #if JUCE_LINUX || JUCE_BSD
 
@@ -59,8 +60,7 @@ private:
     void send(juce::Component& window)
     {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        const auto targetWindow =
-            static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(window.getWindowHandle()));
+        const auto targetWindow = x11WindowOf(window);
         if (display == nullptr || targetWindow == 0)
             return;
 

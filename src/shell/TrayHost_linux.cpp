@@ -3,15 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "shell/TrayHost_linux.h"
+#include "shell/X11Window_linux.h"
 
 #if JUCE_LINUX || JUCE_BSD
 
 namespace
 {
-::Window windowOf(const juce::Component& component)
-{
-    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(component.getWindowHandle()));
-}
 
 // The owner of the system-tray selection, as the icon finds it when it docks.
 ::Window trayManager(::Display* display)
@@ -71,7 +68,7 @@ bool TrayIcon::X11Host::takesTransparentIcons()
 void TrayIcon::X11Host::keepSizeHint()
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = windowOf(icon);
+    const auto window = x11WindowOf(icon);
     if (display == nullptr || window == 0)
         return;
 
@@ -113,7 +110,7 @@ void TrayIcon::X11Host::timerCallback()
 bool TrayIcon::X11Host::askHostForSize()
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = windowOf(icon);
+    const auto window = x11WindowOf(icon);
     if (display == nullptr || window == 0)
         return false;
 

@@ -3,21 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "shell/WindowManager.h"
+#include "shell/X11Window_linux.h"
 
 #if JUCE_LINUX || JUCE_BSD
-
-namespace
-{
-::Window windowOf(const juce::Component& component)
-{
-    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(component.getWindowHandle()));
-}
-} // namespace
 
 bool WindowManager::canMinimise(const juce::Component& window)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto windowH = windowOf(window);
+    const auto windowH = x11WindowOf(window);
     if (display == nullptr || windowH == 0)
         return true;
 
@@ -41,7 +34,7 @@ bool WindowManager::canMinimise(const juce::Component& window)
 bool WindowManager::mapRequestWasAnswered(const juce::Component& window)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto windowH = windowOf(window);
+    const auto windowH = x11WindowOf(window);
     if (display == nullptr || windowH == 0)
         return true;
 
@@ -62,7 +55,7 @@ bool WindowManager::mapRequestWasAnswered(const juce::Component& window)
 void WindowManager::moveTo(juce::Component& window, juce::Point<int> position)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto windowH = windowOf(window);
+    const auto windowH = x11WindowOf(window);
     if (display == nullptr || windowH == 0)
         return;
 
