@@ -39,6 +39,10 @@ private:
 
 #if JUCE_LINUX
 void quietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...) {}
+// The ALSA sequencer announces ports coming and going.
+constexpr bool systemAnnouncesPorts = true;
+#else
+constexpr bool systemAnnouncesPorts = false;
 #endif
 } // namespace
 
@@ -62,7 +66,7 @@ bool SystemMidiPorts::announcesChanges() const
     // The sequencer announces ports coming and going; its own coming and
     // going, and announcements lost in a full buffer, the watch finds at its
     // backstop.
-    return JUCE_LINUX && announcements == MidiDeviceWatch::Announcements::heard;
+    return systemAnnouncesPorts && announcements == MidiDeviceWatch::Announcements::heard;
 }
 
 void SystemMidiPorts::setChangeCallback(std::function<void()> callback)

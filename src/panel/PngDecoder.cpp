@@ -1,7 +1,5 @@
 #include "panel/PngDecoder.h"
 
-#if JUCE_LINUX
-
 #include <png.h>
 
 #include <csetjmp>
@@ -122,12 +120,3 @@ juce::Image decodePng(const void* data, size_t size)
     image.getProperties()->set("originalImageHadAlpha", hadAlpha);
     return image;
 }
-
-#else
-
-juce::Image decodePng(const void* data, size_t size)
-{
-    return juce::ImageFileFormat::loadFrom(data, size);
-}
-
-#endif
