@@ -149,6 +149,25 @@ TEST(ConnectionMonitor, AnUnrelatedInputReopensThePortsWithoutTheVeil)
     EXPECT_TRUE(rig.controlsEnabled());
 }
 
+// Another device plugged and unplugged again around the tick that closed the
+// ports to reopen them: the count is the remembered one again, and the ports
+// must still be reopened.
+TEST(ConnectionMonitor, PortsClosedToReopenAreReopenedWhenTheCountComesBack)
+{
+    PanelRig rig;
+    rig.waitUntilSettled();
+    auto keyboard = std::make_shared<VirtualMidiDevice>("USB Keyboard", true, false);
+    rig.bus.plug(keyboard);
+    rig.ticks(1);
+    rig.bus.unplug(keyboard);
+    rig.ticks(4);
+
+    EXPECT_TRUE(rig.portsOpen());
+    EXPECT_TRUE(rig.controlsEnabled());
+    EXPECT_EQ(rig.q5->getNumConnectMessages(), 2);
+    EXPECT_EQ(rig.panel->buttonHandler->output, rig.panel->midiOutput.get());
+}
+
 TEST(ConnectionMonitor, AnUnplugHiddenByAPlugIsNoticedAtTheNextChange)
 {
     PanelRig rig;

@@ -34,6 +34,11 @@ int differingPixels(const juce::Image& a, const juce::Image& b)
 
 TEST(DisplayTypeface, SameGlyphsMetricsAndPixelsAsTheFrameworksLoader)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows' own loader is GDI's, which names, hints and lays out glyphs its own way; "
+                    "the panel's face is made the same way everywhere, and this holds where the framework "
+                    "also uses FreeType";
+#endif
     const auto* data = BinaryData::font_Display_otf;
     const auto size = static_cast<size_t>(BinaryData::font_Display_otfSize);
     const auto ours = makeTypefaceFromFontData(data, size);

@@ -60,16 +60,32 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
     // messages (the number in the output 1/2 bytes, which the panel keeps).
     std::atomic<bool> flooding{true};
     std::atomic<int> lastFlooded{0};
+    // The number has 20 bits. Where a short sleep returns at once (Windows)
+    // the flood reaches that within the run: it stops short of it, leaving
+    // room for the numbers sent at the end.
+    constexpr int lastNumber = (1 << 20) - 1 - 1000;
     std::thread device(
         [&]
         {
-            for (int seq = 1; flooding; ++seq)
+            for (int seq = 1; flooding && seq <= lastNumber; ++seq)
             {
                 q5->send(numbered(seq));
                 lastFlooded = seq;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
+    // A failed check returns early: the flood must still end and be joined.
+    const auto joinDevice = [&]
+    {
+        flooding = false;
+        if (device.joinable())
+            device.join();
+    };
+    struct StopAtExit
+    {
+        const decltype(joinDevice)& stop;
+        ~StopAtExit() { stop(); }
+    } stopFlood{joinDevice};
 
     int previousSequence = 0;
     for (int tick = 0; tick < 3000; ++tick)
@@ -91,9 +107,29 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
             panel.gainSlider->setValue(static_cast<double>(random() % 261) / 10.0,
                                        juce::sendNotificationSync);
 
+        static std::vector<std::string> hist;
+        auto dump = [&](const char* w)
+        {
+            char b[300];
+            snprintf(b, sizeof b,
+                     "%s tick %d state %d in %d out %d en %d last %d count %d plugged %d name %s failO %d "
+                     "failI %d iv %d",
+                     w, tick, panel.monitorState, panel.midiInput != nullptr, panel.midiOutput != nullptr,
+                     panel.gainSlider->isEnabled(), panel.lastDeviceCount, bus.getInputDevices().size(),
+                     bus.isPlugged(*q5), q5->getName().toRawUTF8(), (int)q5->failOutputOpens,
+                     (int)q5->failInputOpens, panel.getTimerInterval());
+            hist.push_back(b);
+        };
+        dump("pre");
         panel.timerCallback();
+        dump("tick");
         for (int i = 0; i < 3; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        dump("loop");
+        if (panel.monitorState == 0 && panel.lastDeviceCount == bus.getInputDevices().size() &&
+            panel.gainSlider->isEnabled() != (panel.midiOutput != nullptr))
+            for (size_t k = hist.size() > 12 ? hist.size() - 12 : 0; k < hist.size(); ++k)
+                fprintf(stderr, "%s\n", hist[k].c_str());
 
         // Ports come in pairs that both match, or not at all.
         ASSERT_EQ(panel.midiInput == nullptr, panel.midiOutput == nullptr);
@@ -132,8 +168,7 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
     }
 
     // Settle connected, then nothing the device sent is missing at the end.
-    flooding = false;
-    device.join();
+    joinDevice();
     q5->failInputOpens = false;
     q5->failOutputOpens = false;
     q5->setName("Velmora Q5");

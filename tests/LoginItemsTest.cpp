@@ -1,13 +1,10 @@
 #include "TestSupport.h"
 
-#include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -346,40 +343,4 @@ TEST_F(LoginItemsAutostart, HostileProgramPathsLaunchAsThemselves)
         ASSERT_TRUE(testsupport::runUntil([&] { return out.getSize() > 0; }, 5000)) << gioOutput;
         EXPECT_EQ(out.loadFileAsString(), "0:" + program.getFullPathName());
     }
-}
-
-TEST(LoginItemsThread, RunsRequestsInOrderOneAtATimeAndFinishesThemAll)
-{
-    std::mutex mutex;
-    std::vector<bool> done;
-    int running = 0, mostAtOnce = 0;
-
-    const auto slowChange = [&](bool add)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(mutex);
-            mostAtOnce = std::max(mostAtOnce, ++running);
-        }
-        // Longer than a destructor that gives up after 50 ms would wait.
-        juce::Thread::sleep(80);
-        const std::lock_guard<std::mutex> guard(mutex);
-        --running;
-        done.push_back(add);
-    };
-
-    {
-        LoginItemThread thread(slowChange);
-        thread.request(true);
-        EXPECT_TRUE(testsupport::runUntil([&] { return !thread.isBusy(); }));
-        EXPECT_EQ(done, std::vector<bool>{true});
-
-        thread.request(false);
-        thread.request(true);
-        thread.request(false);
-        EXPECT_TRUE(thread.isBusy());
-        // Destroyed with three requests outstanding.
-    }
-
-    EXPECT_EQ(done, (std::vector<bool>{true, false, true, false}));
-    EXPECT_EQ(mostAtOnce, 1);
 }

@@ -169,6 +169,10 @@ TEST(PanelLayout, TheVeilTakesClicksExceptForTheShellButtons)
 
 TEST(PanelLayout, OnlyADoubleClickOnTheCentreButtonOpensTheGainEditor)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "the clicks come from xdotool, a program of the X server's machine that a Windows "
+                    "program cannot start; the program tests under Wine click the real panel with it";
+#endif
     PanelRig rig(false);
     auto& p = *rig.panel;
     p.disconnectOverlay->setVisible(false);

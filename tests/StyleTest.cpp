@@ -1,3 +1,4 @@
+#include "panel/DisplayTypeface.h"
 #include "style/kova7_button.h"
 
 #include <BinaryData.h>
@@ -107,6 +108,14 @@ template <typename Draw> RecordingContext record(Draw&& draw)
 juce::Font embeddedFont(const char* data, int size)
 {
     return juce::Font(juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size)));
+}
+
+// The display face as the panel makes it. On Linux that is the framework's
+// own (DisplayTypefaceTest shows it); Windows' loader lays glyphs out its own way.
+juce::Font displayFont()
+{
+    return juce::Font(makeTypefaceFromFontData(BinaryData::font_Display_otf,
+                                               static_cast<size_t>(BinaryData::font_Display_otfSize)));
 }
 
 // Where plain drawFittedText puts the text: the reference for a layout box.
@@ -242,9 +251,8 @@ TEST(Style, ButtonOutlinesByComponentIdAndState)
 TEST(Style, CaptionInTheDisplayFaceInItsBoxAndColourEvenWhenDisabled)
 {
     kova7_button lnf;
-    const auto displayFont = embeddedFont(BinaryData::font_Display_otf, BinaryData::font_Display_otfSize);
     const auto expected =
-        glyphsOf(displayFont.withHeight(20.0f), "INST", {9, 4, 78, 26}, juce::Justification::centred, 2);
+        glyphsOf(displayFont().withHeight(20.0f), "INST", {9, 4, 78, 26}, juce::Justification::centred, 2);
 
     struct Case
     {
@@ -384,8 +392,7 @@ TEST(Style, LabelTextSitsTwentyPixelsDownAndTheBorderChangesOnce)
     juce::Label label("Gain", "30");
     label.setJustificationType(juce::Justification::centred);
     label.setColour(juce::Label::textColourId, juce::Colour(0xFFFFA500));
-    const auto font =
-        embeddedFont(BinaryData::font_Display_otf, BinaryData::font_Display_otfSize).withHeight(60.0f);
+    const auto font = displayFont().withHeight(60.0f);
     label.setFont(font);
     label.setBounds(145, 120, 120, 60);
     label.setBorderSize({3, 6, 2, 7});

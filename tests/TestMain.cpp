@@ -2,14 +2,12 @@
 // starts, so the message loop, the X connection and its error handlers are
 // those the shipped program uses.
 
+#include "TestProcess.h"
 #include "TestSupport.h"
 
 #include "device/SystemMidiPorts.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <dlfcn.h>
 
 namespace
 {
@@ -44,25 +42,9 @@ juce::JUCEApplicationBase* createTestApplication()
 
 int main(int argc, char** argv)
 {
-    // JUCE loads the X libraries at run time and unloads them at exit; kept
-    // loaded, whatever they leave behind is reported under their own names.
-    for (const auto* library : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1",
-                                "libXrender.so.1", "libXrandr.so.2"})
-        dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-
+    const testsupport::TestProcess process;
     ::testing::InitGoogleTest(&argc, argv);
 
-    // Keep the tests away from the user's own login items. Made atomically:
-    // test processes run side by side.
-    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("q5-tests-config-XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
-    const juce::File config(juce::String(mkdtemp(pattern.data())));
-    setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-
     juce::JUCEApplicationBase::createInstance = &createTestApplication;
-    const auto result = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
-    config.deleteRecursively();
-    return result;
+    return testsupport::TestProcess::runApplication(argc, argv);
 }

@@ -148,6 +148,14 @@ void MainComponent::timerCallback()
         setControlsEnabled(false);
         midiInput->stop();
     }
+    else
+    {
+        // Still listed: the ports are closed below to be reopened at the next
+        // tick. That tick must come even if by then the count is back to the
+        // remembered one (another device plugged and unplugged again), or the
+        // panel would stay enabled with no port open.
+        lastDeviceCount = -1;
+    }
 
     // Output side.
     const auto outputs = midiPorts.getOutputDevices();

@@ -205,6 +205,8 @@ bool LoginItems::isApplicationRegistered()
     return SystemEvents::isApplicationRegistered();
 #elif JUCE_LINUX || JUCE_BSD
     return Autostart::isApplicationRegistered();
+#elif JUCE_WINDOWS
+    return RunKey::isApplicationRegistered();
 #else
     return false;
 #endif
@@ -216,6 +218,8 @@ void LoginItems::addApplication([[maybe_unused]] const juce::File& application)
     SystemEvents::addApplication(application);
 #elif JUCE_LINUX || JUCE_BSD
     Autostart::addApplication(application);
+#elif JUCE_WINDOWS
+    RunKey::addApplication(application);
 #endif
 }
 
@@ -225,5 +229,7 @@ void LoginItems::removeApplication()
     SystemEvents::removeApplication();
 #elif JUCE_LINUX || JUCE_BSD
     Autostart::removeApplication();
+#elif JUCE_WINDOWS
+    RunKey::removeApplication();
 #endif
 }

@@ -44,4 +44,19 @@ bool isApplicationRegistered();
 void addApplication(const juce::File& application);
 void removeApplication();
 } // namespace Autostart
+
+// Windows: the current user's Run key, one value per item holding the
+// program's quoted path. Built on Windows only; the value's name is the
+// application's, and tests give one of their own.
+namespace RunKey
+{
+// The registry path of the value, for juce::WindowsRegistry.
+juce::String valuePath(const juce::String& valueName = applicationName);
+// What the value holds: the path, quoted, as Windows starts it.
+juce::String commandFor(const juce::File& application);
+
+bool isApplicationRegistered(const juce::String& valueName = applicationName);
+void addApplication(const juce::File& application, const juce::String& valueName = applicationName);
+void removeApplication(const juce::String& valueName = applicationName);
+} // namespace RunKey
 } // namespace LoginItems

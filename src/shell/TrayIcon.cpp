@@ -80,9 +80,26 @@ void TrayIcon::paint(juce::Graphics& g)
 }
 #endif
 
+namespace
+{
+// A plain left click opens the menu. On Windows, where users open a tray
+// icon's menu with the right button, a plain right click does too.
+bool opensMenu(const juce::ModifierKeys& mods)
+{
+#if JUCE_WINDOWS
+    constexpr bool rightButtonToo = true;
+#else
+    constexpr bool rightButtonToo = false;
+#endif
+    const auto flags = mods.getRawFlags();
+    return flags == juce::ModifierKeys::leftButtonModifier ||
+           (rightButtonToo && flags == juce::ModifierKeys::rightButtonModifier);
+}
+} // namespace
+
 void TrayIcon::mouseDown(const juce::MouseEvent& event)
 {
-    if (event.mods.getRawFlags() != juce::ModifierKeys::leftButtonModifier)
+    if (!opensMenu(event.mods))
         return;
 
 #if JUCE_MAC
