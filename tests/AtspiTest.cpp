@@ -1,9 +1,13 @@
 // The AT-SPI bridge's own bookkeeping, without a bus: which events the
-// clients' registrations ask for.
+// clients' registrations ask for, and the role and state tables checked
+// against AT-SPI's own library.
 
 #include "dbus/AtspiListeners.h"
+#include "dbus/AtspiObject.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using q5::dbus::atspi::EventListeners;
 
@@ -104,4 +108,78 @@ TEST(AtspiListeners, AListenersKindsGoAsTheRegistryRemovesThem)
     listeners.replace({});
     EXPECT_TRUE(listeners.empty());
     EXPECT_FALSE(listeners.wants("window", "deactivate", ""));
+}
+
+namespace
+{
+// at-spi2-core's client library, which clients such as screen readers use
+// to read roles and states: the names it gives the numbers are the ones
+// that count. Loaded at run time; the bridge itself does not link it.
+class AtspiLibrary
+{
+public:
+    AtspiLibrary() : handle(dlopen("libatspi.so.0", RTLD_NOW | RTLD_LOCAL)) {}
+    ~AtspiLibrary()
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+
+    bool loaded() const
+    {
+        return handle != nullptr && roleGetName && release && stateType && classRef && enumValue;
+    }
+
+    std::string roleName(uint32_t role) const
+    {
+        auto* name = roleGetName(static_cast<int>(role));
+        std::string copy = name != nullptr ? name : "";
+        release(name);
+        return copy;
+    }
+
+    // The state's nick in AtspiStateType, which is what state-changed
+    // events carry.
+    std::string stateName(uint32_t state) const
+    {
+        const auto* value = enumValue(classRef(stateType()), static_cast<int>(state));
+        return value != nullptr && value->nick != nullptr ? value->nick : "";
+    }
+
+private:
+    struct EnumValue
+    {
+        int value;
+        const char* name;
+        const char* nick;
+    };
+
+    template <typename Function> Function find(const char* symbol) const
+    {
+        return handle != nullptr ? reinterpret_cast<Function>(dlsym(handle, symbol)) : nullptr;
+    }
+
+    void* handle;
+    char* (*roleGetName)(int) = find<char* (*)(int)>("atspi_role_get_name");
+    void (*release)(void*) = find<void (*)(void*)>("g_free");
+    size_t (*stateType)() = find<size_t (*)()>("atspi_state_type_get_type");
+    void* (*classRef)(size_t) = find<void* (*)(size_t)>("g_type_class_ref");
+    const EnumValue* (*enumValue)(void*, int) = find<const EnumValue* (*)(void*, int)>("g_enum_get_value");
+};
+} // namespace
+
+TEST(AtspiTables, RolesAndStatesGoByAtspisNumbersAndNames)
+{
+    namespace atspi = q5::dbus::atspi;
+    const AtspiLibrary library;
+    ASSERT_TRUE(library.loaded()) << "libatspi.so.0 (at-spi2-core) and its functions";
+
+    const auto roles = atspi::reportedRoles();
+    EXPECT_GE(roles.size(), 29u);
+    for (const auto role : roles)
+        EXPECT_EQ(atspi::roleName(role), library.roleName(role)) << "role " << role;
+    EXPECT_STREQ(atspi::roleName(1), "unknown") << "a role never reported";
+
+    for (const auto state : atspi::reportedStates())
+        EXPECT_EQ(atspi::stateName(state), library.stateName(state)) << "state " << state;
 }
