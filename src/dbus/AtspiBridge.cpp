@@ -153,15 +153,12 @@ int AtspiBridge::statusChanged(sd_bus_message* signal)
     statusKnown = true;
 
     // A property said to have changed without its value is asked for.
-    char** invalidated = nullptr;
-    if ((r = sd_bus_message_read_strv(signal, &invalidated)) < 0)
+    if ((r = sd_bus_message_enter_container(signal, 'a', "s")) < 0)
         return r;
-    const bool askAgain = invalidated != nullptr && invalidated[0] != nullptr;
-    for (auto** name = invalidated; name != nullptr && *name != nullptr; ++name)
-        free(*name);
-    free(invalidated);
-
-    if (askAgain)
+    const char* invalidated = nullptr;
+    if ((r = sd_bus_message_read(signal, "s", &invalidated)) < 0)
+        return r;
+    if (r > 0)
         readStatus();
     else
         follow();
