@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <poll.h>
 
 using q5::dbus::BusConnection;
 using q5::dbus::DBusMenu;
@@ -416,4 +418,85 @@ TEST_F(PrivateBus, AnItemWhoseNameIsTakenGoesByItsUniqueName)
              "Get", "ss", StatusNotifierItem::interfaceName, "Status");
     ASSERT_NE(answer, nullptr);
     EXPECT_FALSE(sd_bus_message_is_method_error(answer, nullptr));
+}
+
+TEST_F(PrivateBus, AskingOnlyARunningProgramStartsNone)
+{
+    // The test's bus, like a session bus, starts the accessibility bus's
+    // launcher for whoever calls on it.
+    auto connection = BusConnection::openAddress(address);
+    ASSERT_NE(connection, nullptr);
+    auto* listed = call(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "ListActivatableNames", "");
+    ASSERT_NE(listed, nullptr);
+    char** names = nullptr;
+    ASSERT_GE(sd_bus_message_read_strv(listed, &names), 0);
+    const juce::StringArray activatable(const_cast<const char**>(names));
+    for (auto** name = names; *name != nullptr; ++name)
+        free(*name);
+    free(names);
+    ASSERT_TRUE(activatable.contains("org.a11y.Bus"));
+
+    sd_bus_message* answer = nullptr;
+    auto pending = connection->callMethodIfRunning(
+        "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+        [&](sd_bus_message* m)
+        {
+            answer = sd_bus_message_ref(m);
+            return 0;
+        },
+        "");
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(testsupport::runUntil([&] { return answer != nullptr; }));
+    EXPECT_TRUE(sd_bus_message_is_method_error(answer, nullptr));
+    sd_bus_message_unref(answer);
+
+    auto* owned = call(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "NameHasOwner", "s", "org.a11y.Bus");
+    ASSERT_NE(owned, nullptr);
+    int hasOwner = 1;
+    ASSERT_GE(sd_bus_message_read(owned, "b", &hasOwner), 0);
+    EXPECT_EQ(hasOwner, 0) << "the launcher was started";
+}
+
+TEST_F(PrivateBus, AConnectionEndedByAnEarlierCallbackOfTheSameTurnIsNotCalled)
+{
+    // Two connections hear the same signal; the loop calls the first, which
+    // ends the second, whose socket was ready in the same turn.
+    auto first = BusConnection::openAddress(address);
+    auto second = BusConnection::openAddress(address);
+    auto sender = BusConnection::openAddress(address);
+    ASSERT_TRUE(first != nullptr && second != nullptr && sender != nullptr);
+    const int firstFd = sd_bus_get_fd(first->get()), secondFd = sd_bus_get_fd(second->get());
+    ASSERT_LT(firstFd, secondFd) << "the loop calls descriptors in their order";
+
+    const juce::String rule = "type='signal',interface='org.example.Q5',member='Ping'";
+    int heardBySecond = 0;
+    q5::dbus::Slot secondMatch = second->matchSignals(rule,
+                                                      [&](sd_bus_message*)
+                                                      {
+                                                          ++heardBySecond;
+                                                          return 0;
+                                                      });
+    q5::dbus::Slot firstMatch = first->matchSignals(rule,
+                                                    [&](sd_bus_message*)
+                                                    {
+                                                        secondMatch.reset();
+                                                        second.reset();
+                                                        return 0;
+                                                    });
+    for (auto* connection : {first.get(), second.get()})
+        ASSERT_NE(call(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetId", ""),
+                  nullptr);
+
+    ASSERT_TRUE(sender->emitSignal("/", "org.example.Q5", "Ping", ""));
+    // Both sockets readable before the loop looks at either.
+    for (const auto fd : {firstFd, secondFd})
+    {
+        pollfd ready{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 3000), 1);
+    }
+    ASSERT_TRUE(testsupport::runUntil([&] { return second == nullptr; }));
+    EXPECT_EQ(heardBySecond, 0);
 }

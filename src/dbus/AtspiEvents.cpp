@@ -14,8 +14,7 @@ AtspiEvents::AtspiEvents(AtspiBridge& bridgeToUse) : bridge(bridgeToUse)
 {
     juce::Desktop::getInstance().addFocusChangeListener(this);
     watchAll();
-    // What is there now is what clients find when they first look.
-    scan(false);
+    listenersChanged();
 }
 
 AtspiEvents::~AtspiEvents()
@@ -23,6 +22,23 @@ AtspiEvents::~AtspiEvents()
     cancelPendingUpdate();
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     unwatchAll();
+}
+
+void AtspiEvents::listenersChanged()
+{
+    const auto& listeners = bridge.listeners();
+    interest.states = listeners.wantsAny("object", "state-changed") ||
+                      listeners.wants("focus", "focus", "") || listeners.wantsAny("window", "activate") ||
+                      listeners.wantsAny("window", "deactivate");
+    interest.name = listeners.wants("object", "property-change", "accessible-name");
+    interest.description = listeners.wants("object", "property-change", "accessible-description");
+    interest.value = listeners.wants("object", "property-change", "accessible-value");
+    interest.text = listeners.wantsAny("object", "text-changed");
+    interest.children = listeners.wantsAny("object", "children-changed");
+
+    // What is there now is what clients find when they first look, and
+    // what was not read before is not news.
+    scan(false);
 }
 
 void AtspiEvents::watchAll()
@@ -129,11 +145,16 @@ void AtspiEvents::scan(bool announceChanges)
 
     // Focus arrives last, after every loss and change, as a screen reader
     // expects to hear it.
+    const auto& listeners = bridge.listeners();
+    const bool focusedState = listeners.wants("object", "state-changed", "focused");
+    const bool focusEvent = listeners.wants("focus", "focus", "");
     for (const auto& path : focusGained)
     {
-        objectSignal(path, "StateChanged", "focused", 1, 0);
-        bridge.bus().emitSignal(path.toRawUTF8(), "org.a11y.atspi.Event.Focus", "Focus", "siiva{sv}", "", 0,
-                                0, "i", 0, 0);
+        if (focusedState)
+            objectSignal(path, "StateChanged", "focused", 1, 0);
+        if (focusEvent)
+            bridge.bus().emitSignal(path.toRawUTF8(), "org.a11y.atspi.Event.Focus", "Focus", "siiva{sv}", "",
+                                    0, 0, "i", 0, 0);
     }
     focusGained.clear();
 }
@@ -172,18 +193,22 @@ AtspiEvents::Announced AtspiEvents::describe(const juce::AccessibilityHandler* h
 {
     Announced now;
     children = atspi::childrenOf(handler);
-    for (const auto* child : children)
-        now.children.push_back(bridge.paths().pathOf(child));
+    if (interest.children)
+        for (const auto* child : children)
+            now.children.push_back(bridge.paths().pathOf(child));
     if (handler == nullptr)
         return now;
 
-    now.states = atspi::statesOf(*handler);
-    now.name = atspi::nameOf(*handler);
-    now.description = handler->getDescription();
-    now.hasValue = atspi::offersValue(*handler);
+    if (interest.states)
+        now.states = atspi::statesOf(*handler);
+    if (interest.name)
+        now.name = atspi::nameOf(*handler);
+    if (interest.description)
+        now.description = handler->getDescription();
+    now.hasValue = interest.value && atspi::offersValue(*handler);
     if (now.hasValue)
         now.value = handler->getValueInterface()->getCurrentValue();
-    now.hasText = atspi::offersText(*handler);
+    now.hasText = interest.text && atspi::offersText(*handler);
     if (now.hasText)
         now.text = atspi::textOf(*handler);
     return now;
@@ -199,6 +224,7 @@ void AtspiEvents::objectSignal(const juce::String& path, const char* member, con
 void AtspiEvents::announce(const juce::String& path, const Announced& before, const Announced& now)
 {
     auto& bus = bridge.bus();
+    const auto& listeners = bridge.listeners();
     const auto* p = path.toRawUTF8();
 
     for (const auto state : atspi::reportedStates())
@@ -212,8 +238,9 @@ void AtspiEvents::announce(const juce::String& path, const Announced& before, co
             focusGained.push_back(path);
             continue;
         }
-        objectSignal(path, "StateChanged", atspi::stateName(state), is ? 1 : 0, 0);
-        if (state == atspi::stateActive)
+        if (listeners.wants("object", "state-changed", atspi::stateName(state)))
+            objectSignal(path, "StateChanged", atspi::stateName(state), is ? 1 : 0, 0);
+        if (state == atspi::stateActive && listeners.wants("window", is ? "activate" : "deactivate", ""))
             bus.emitSignal(p, "org.a11y.atspi.Event.Window", is ? "Activate" : "Deactivate", "siiva{sv}", "",
                            0, 0, "i", 0, 0);
     }
@@ -229,10 +256,10 @@ void AtspiEvents::announce(const juce::String& path, const Announced& before, co
                        now.value, 0);
     if (now.hasText && before.text != now.text)
     {
-        if (before.text.isNotEmpty())
+        if (before.text.isNotEmpty() && listeners.wants("object", "text-changed", "delete"))
             bus.emitSignal(p, objectEvents, "TextChanged", "siiva{sv}", "delete", 0, before.text.length(),
                            "s", before.text.toRawUTF8(), 0);
-        if (now.text.isNotEmpty())
+        if (now.text.isNotEmpty() && listeners.wants("object", "text-changed", "insert"))
             bus.emitSignal(p, objectEvents, "TextChanged", "siiva{sv}", "insert", 0, now.text.length(), "s",
                            now.text.toRawUTF8(), 0);
     }
@@ -240,11 +267,13 @@ void AtspiEvents::announce(const juce::String& path, const Announced& before, co
     // Children that went, at the places they had; then those that came, at
     // the places they have.
     const auto* name = bridge.uniqueName();
-    for (size_t i = 0; i < before.children.size(); ++i)
+    const bool removals = listeners.wants("object", "children-changed", "remove");
+    const bool additions = listeners.wants("object", "children-changed", "add");
+    for (size_t i = 0; removals && i < before.children.size(); ++i)
         if (std::find(now.children.begin(), now.children.end(), before.children[i]) == now.children.end())
             bus.emitSignal(p, objectEvents, "ChildrenChanged", "siiva{sv}", "remove", static_cast<int>(i), 0,
                            "(so)", name, before.children[i].toRawUTF8(), 0);
-    for (size_t i = 0; i < now.children.size(); ++i)
+    for (size_t i = 0; additions && i < now.children.size(); ++i)
         if (std::find(before.children.begin(), before.children.end(), now.children[i]) ==
             before.children.end())
             bus.emitSignal(p, objectEvents, "ChildrenChanged", "siiva{sv}", "add", static_cast<int>(i), 0,

@@ -21,6 +21,11 @@ class AtspiBridge;
 // StateChanged, PropertyChange, TextChanged, ChildrenChanged, Focus and
 // window Activate/Deactivate signals for the differences.
 //
+// It exists only while some client listens, and reads and compares only
+// what the kinds of events listened for need: a client that wants nothing
+// but focus changes costs no reading of values and texts, and no
+// property-change or text-changed signal is built for it.
+//
 // What it remembers per object is only what was last announced, to find
 // the differences; the answers to clients always come from the handlers.
 class AtspiEvents : private juce::AsyncUpdater,
@@ -33,7 +38,17 @@ public:
     explicit AtspiEvents(AtspiBridge& bridge);
     ~AtspiEvents() override;
 
+    // After clients registered or withdrew event kinds: what is there now
+    // is what the next change is compared with.
+    void listenersChanged();
+
 private:
+    // What the registered kinds need read from each handler.
+    struct Interest
+    {
+        bool states = false, name = false, description = false, value = false, text = false, children = false;
+    };
+
     struct Announced
     {
         uint64_t states = 0;
@@ -68,6 +83,7 @@ private:
                       int detail2);
 
     AtspiBridge& bridge;
+    Interest interest;
     std::map<juce::String, Announced> announced;
     std::vector<juce::String> seen;
     std::vector<juce::String> focusGained;

@@ -79,13 +79,23 @@ int appendRectangle(sd_bus_message* m, juce::Rectangle<int> r)
     return sd_bus_message_append(m, "(iiii)", r.getX(), r.getY(), r.getWidth(), r.getHeight());
 }
 
+// Appends an array of contents, one element for each item.
+template <typename Items, typename AppendOne>
+int appendArray(sd_bus_message* m, const char* contents, const Items& items, AppendOne&& appendOne)
+{
+    if (const auto r = sd_bus_message_open_container(m, 'a', contents); r < 0)
+        return r;
+    for (const auto& item : items)
+        if (const auto r = appendOne(item); r < 0)
+            return r;
+    return sd_bus_message_close_container(m);
+}
+
 int appendStringMap(sd_bus_message* m, const std::vector<std::pair<const char*, juce::String>>& entries)
 {
-    auto r = sd_bus_message_open_container(m, 'a', "{ss}");
-    for (const auto& [key, value] : entries)
-        if (r >= 0)
-            r = sd_bus_message_append(m, "{ss}", key, value.toRawUTF8());
-    return r < 0 ? r : sd_bus_message_close_container(m);
+    return appendArray(m, "{ss}", entries,
+                       [m](const auto& entry)
+                       { return sd_bus_message_append(m, "{ss}", entry.first, entry.second.toRawUTF8()); });
 }
 
 // ---------------------------------------------------------------- finding
@@ -171,11 +181,9 @@ int getChildren(sd_bus_message* call, void* userData, sd_bus_error*)
     return sendReply(call,
                      [&](sd_bus_message* m)
                      {
-                         auto r = sd_bus_message_open_container(m, 'a', "(so)");
-                         for (const auto* child : children)
-                             if (r >= 0)
-                                 r = bridgeOf(userData).appendReference(m, child);
-                         return r < 0 ? r : sd_bus_message_close_container(m);
+                         return appendArray(m, "(so)", children,
+                                            [&](const auto* child)
+                                            { return bridgeOf(userData).appendReference(m, child); });
                      });
 }
 
@@ -236,11 +244,9 @@ int getInterfaces(sd_bus_message* call, void* userData, sd_bus_error*)
     return sendReply(call,
                      [&](sd_bus_message* m)
                      {
-                         auto r = sd_bus_message_open_container(m, 'a', "s");
-                         for (const auto& name : names)
-                             if (r >= 0)
-                                 r = sd_bus_message_append(m, "s", name.toRawUTF8());
-                         return r < 0 ? r : sd_bus_message_close_container(m);
+                         return appendArray(m, "s", names,
+                                            [m](const auto& name)
+                                            { return sd_bus_message_append(m, "s", name.toRawUTF8()); });
                      });
 }
 
@@ -473,11 +479,11 @@ int getActions(sd_bus_message* call, void* userData, sd_bus_error*)
     return sendReply(call,
                      [&](sd_bus_message* m)
                      {
-                         auto r = sd_bus_message_open_container(m, 'a', "(sss)");
-                         for (const auto& entry : actions)
-                             if (r >= 0)
-                                 r = sd_bus_message_append(m, "(sss)", entry.name, entry.description, "");
-                         return r < 0 ? r : sd_bus_message_close_container(m);
+                         return appendArray(m, "(sss)", actions,
+                                            [m](const auto& entry) {
+                                                return sd_bus_message_append(m, "(sss)", entry.name,
+                                                                             entry.description, "");
+                                            });
                      });
 }
 
@@ -824,8 +830,9 @@ int replyPlainRun(sd_bus_message* call, const Handler& handler)
     return sendReply(call,
                      [&](sd_bus_message* m)
                      {
-                         auto r = appendStringMap(m, {});
-                         return r < 0 ? r : sd_bus_message_append(m, "ii", 0, length);
+                         if (const auto r = appendStringMap(m, {}); r < 0)
+                             return r;
+                         return sd_bus_message_append(m, "ii", 0, length);
                      });
 }
 

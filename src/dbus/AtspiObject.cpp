@@ -18,57 +18,59 @@ bool isNumericValue(const juce::AccessibilityValueInterface& value)
 }
 } // namespace
 
+namespace
+{
+struct StateRow
+{
+    State state;
+    const char* name;
+};
+
+// Each state the bridge reports and the name AT-SPI gives it.
+constexpr StateRow stateRows[]{
+    {stateActive, "active"},          {stateChecked, "checked"},
+    {stateCollapsed, "collapsed"},    {stateEditable, "editable"},
+    {stateEnabled, "enabled"},        {stateExpandable, "expandable"},
+    {stateExpanded, "expanded"},      {stateFocusable, "focusable"},
+    {stateFocused, "focused"},        {stateMultiSelectable, "multiselectable"},
+    {stateSelectable, "selectable"},  {stateSelected, "selected"},
+    {stateSensitive, "sensitive"},    {stateShowing, "showing"},
+    {stateSingleLine, "single-line"}, {stateVisible, "visible"},
+    {stateCheckable, "checkable"},    {stateReadOnly, "read-only"},
+};
+
+// A set is a 64-bit mask: every state has a bit of its own.
+constexpr bool statesFitOneMask()
+{
+    StateSet seen = 0;
+    for (const auto& row : stateRows)
+    {
+        if (row.state >= 64 || (seen & bit(row.state)) != 0)
+            return false;
+        seen |= bit(row.state);
+    }
+    return true;
+}
+static_assert(statesFitOneMask(), "each state once, below 64");
+} // namespace
+
 const char* stateName(State s)
 {
-    switch (s)
-    {
-    case stateActive:
-        return "active";
-    case stateChecked:
-        return "checked";
-    case stateCollapsed:
-        return "collapsed";
-    case stateEditable:
-        return "editable";
-    case stateEnabled:
-        return "enabled";
-    case stateExpandable:
-        return "expandable";
-    case stateExpanded:
-        return "expanded";
-    case stateFocusable:
-        return "focusable";
-    case stateFocused:
-        return "focused";
-    case stateMultiSelectable:
-        return "multiselectable";
-    case stateSelectable:
-        return "selectable";
-    case stateSelected:
-        return "selected";
-    case stateSensitive:
-        return "sensitive";
-    case stateShowing:
-        return "showing";
-    case stateSingleLine:
-        return "single-line";
-    case stateVisible:
-        return "visible";
-    case stateCheckable:
-        return "checkable";
-    case stateReadOnly:
-        return "read-only";
-    }
+    for (const auto& row : stateRows)
+        if (row.state == s)
+            return row.name;
     return "invalid";
 }
 
 const std::vector<State>& reportedStates()
 {
-    static const std::vector<State> all{stateActive,    stateChecked,         stateCollapsed,  stateEditable,
-                                        stateEnabled,   stateExpandable,      stateExpanded,   stateFocusable,
-                                        stateFocused,   stateMultiSelectable, stateSelectable, stateSelected,
-                                        stateSensitive, stateShowing,         stateSingleLine, stateVisible,
-                                        stateCheckable, stateReadOnly};
+    static const auto all = []
+    {
+        std::vector<State> states;
+        for (const auto& row : stateRows)
+            states.push_back(row.state);
+        return states;
+    }();
     return all;
 }
 
@@ -79,143 +81,120 @@ juce::String nameOf(const juce::AccessibilityHandler& handler)
     return title.isEmpty() && component.isOnDesktop() ? component.getName() : title;
 }
 
+namespace
+{
+using R = juce::AccessibilityRole;
+
+struct RoleRow
+{
+    R from;
+    Role role;
+    const char* name;
+};
+
+// Each of the framework's roles, in its order, with the AT-SPI role it is
+// reported as and AT-SPI's name for that role. Where the handler decides
+// otherwise (roleOf), the role it takes has a row of its own too.
+constexpr RoleRow roleRows[]{
+    {R::button, rolePushButton, "push button"},
+    {R::toggleButton, roleToggleButton, "toggle button"},
+    {R::radioButton, roleRadioButton, "radio button"},
+    {R::comboBox, roleComboBox, "combo box"},
+    {R::image, roleImage, "image"},
+    {R::slider, roleSlider, "slider"},
+    {R::label, roleLabel, "label"},
+    {R::staticText, roleLabel, "label"},
+    // Read-only, it is a label.
+    {R::editableText, roleEntry, "entry"},
+    {R::menuItem, roleMenuItem, "menu item"},
+    {R::menuBar, roleMenuBar, "menu bar"},
+    {R::popupMenu, rolePopupMenu, "popup menu"},
+    {R::table, roleTable, "table"},
+    {R::tableHeader, roleColumnHeader, "column header"},
+    {R::column, roleColumnHeader, "column header"},
+    {R::row, roleTableRow, "table row"},
+    {R::cell, roleTableCell, "table cell"},
+    {R::hyperlink, roleLink, "link"},
+    {R::list, roleList, "list"},
+    {R::listItem, roleListItem, "list item"},
+    {R::tree, roleTree, "tree"},
+    {R::treeItem, roleTreeItem, "tree item"},
+    {R::progressBar, roleProgressBar, "progress bar"},
+    {R::group, rolePanel, "panel"},
+    {R::dialogWindow, roleDialog, "dialog"},
+    {R::window, roleFrame, "frame"},
+    {R::scrollBar, roleScrollBar, "scroll bar"},
+    {R::tooltip, roleToolTip, "tool tip"},
+    {R::splashScreen, roleWindow, "window"},
+    {R::ignored, roleFiller, "filler"},
+    // On the desktop, a window.
+    {R::unspecified, rolePanel, "panel"},
+};
+
+// The root, the application itself, has no framework role.
+constexpr RoleRow applicationRow{R::unspecified, roleApplication, "application"};
+
+constexpr bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+constexpr bool inTheFrameworksOrder()
+{
+    for (size_t i = 0; i < std::size(roleRows); ++i)
+        if (roleRows[i].from != static_cast<R>(i))
+            return false;
+    return true;
+}
+
+constexpr bool oneNamePerRole()
+{
+    for (const auto& a : roleRows)
+        for (const auto& b : roleRows)
+            if (a.role == b.role && !sameText(a.name, b.name))
+                return false;
+    return true;
+}
+
+static_assert(std::size(roleRows) == static_cast<size_t>(R::unspecified) + 1,
+              "a row for each of the framework's roles");
+static_assert(inTheFrameworksOrder(), "the rows in the framework's order");
+static_assert(oneNamePerRole(), "an AT-SPI role goes by one name");
+} // namespace
+
 uint32_t roleOf(const juce::AccessibilityHandler& handler)
 {
-    using R = juce::AccessibilityRole;
-    switch (handler.getRole())
-    {
-    case R::button:
-        return rolePushButton;
-    case R::toggleButton:
-        return roleToggleButton;
-    case R::radioButton:
-        return roleRadioButton;
-    case R::comboBox:
-        return roleComboBox;
-    case R::image:
-        return roleImage;
-    case R::slider:
-        return roleSlider;
-    case R::label:
-    case R::staticText:
-        return roleLabel;
+    const auto role = handler.getRole();
+    const auto* row = &roleRows[static_cast<size_t>(role)];
     // A read-out that opens an editor when pressed is still a label; the
     // editor is the entry.
-    case R::editableText:
-        return isEditableText(handler) ? roleEntry : roleLabel;
-    case R::menuItem:
-        return roleMenuItem;
-    case R::menuBar:
-        return roleMenuBar;
-    case R::popupMenu:
-        return rolePopupMenu;
-    case R::table:
-        return roleTable;
-    case R::tableHeader:
-    case R::column:
-        return roleColumnHeader;
-    case R::row:
-        return roleTableRow;
-    case R::cell:
-        return roleTableCell;
-    case R::hyperlink:
-        return roleLink;
-    case R::list:
-        return roleList;
-    case R::listItem:
-        return roleListItem;
-    case R::tree:
-        return roleTree;
-    case R::treeItem:
-        return roleTreeItem;
-    case R::progressBar:
-        return roleProgressBar;
-    case R::group:
-        return rolePanel;
-    case R::dialogWindow:
-        return roleDialog;
-    case R::window:
-        return roleFrame;
-    case R::scrollBar:
-        return roleScrollBar;
-    case R::tooltip:
-        return roleToolTip;
-    case R::splashScreen:
-        return roleWindow;
-    case R::ignored:
-        return roleFiller;
-    case R::unspecified:
-        break;
-    }
+    if (role == R::editableText && !isEditableText(handler))
+        row = &roleRows[static_cast<size_t>(R::label)];
     // A top-level component without a role of its own is still a window.
-    return handler.getComponent().isOnDesktop() ? roleFrame : rolePanel;
+    if (role == R::unspecified && handler.getComponent().isOnDesktop())
+        row = &roleRows[static_cast<size_t>(R::window)];
+    return row->role;
 }
 
 const char* roleName(uint32_t role)
 {
-    switch (role)
-    {
-    case roleComboBox:
-        return "combo box";
-    case roleDialog:
-        return "dialog";
-    case roleFiller:
-        return "filler";
-    case roleFrame:
-        return "frame";
-    case roleImage:
-        return "image";
-    case roleLabel:
-        return "label";
-    case roleList:
-        return "list";
-    case roleListItem:
-        return "list item";
-    case roleMenuBar:
-        return "menu bar";
-    case roleMenuItem:
-        return "menu item";
-    case rolePanel:
-        return "panel";
-    case rolePopupMenu:
-        return "popup menu";
-    case roleProgressBar:
-        return "progress bar";
-    case rolePushButton:
-        return "push button";
-    case roleRadioButton:
-        return "radio button";
-    case roleScrollBar:
-        return "scroll bar";
-    case roleSlider:
-        return "slider";
-    case roleTable:
-        return "table";
-    case roleTableCell:
-        return "table cell";
-    case roleToggleButton:
-        return "toggle button";
-    case roleToolTip:
-        return "tool tip";
-    case roleTree:
-        return "tree";
-    case roleWindow:
-        return "window";
-    case roleApplication:
-        return "application";
-    case roleEntry:
-        return "entry";
-    case roleLink:
-        return "link";
-    case roleTableRow:
-        return "table row";
-    case roleTreeItem:
-        return "tree item";
-    case roleColumnHeader:
-        return "column header";
-    default:
-        return "unknown";
-    }
+    if (role == applicationRow.role)
+        return applicationRow.name;
+    for (const auto& row : roleRows)
+        if (row.role == role)
+            return row.name;
+    return "unknown";
+}
+
+std::vector<uint32_t> reportedRoles()
+{
+    std::vector<uint32_t> roles{applicationRow.role};
+    for (const auto& row : roleRows)
+        if (std::find(roles.begin(), roles.end(), row.role) == roles.end())
+            roles.push_back(row.role);
+    return roles;
 }
 
 std::vector<juce::AccessibilityHandler*> topLevelHandlers()

@@ -18,7 +18,7 @@ constexpr const char* nullPath = "/org/a11y/atspi/null";
 // AT-SPI's role numbers (AtspiRole), those the framework's roles map to.
 enum Role : uint32_t
 {
-    roleInvalid = 0,
+    roleColumnHeader = 10,
     roleComboBox = 11,
     roleDialog = 16,
     roleFiller = 20,
@@ -47,7 +47,6 @@ enum Role : uint32_t
     roleLink = 88,
     roleTableRow = 90,
     roleTreeItem = 91,
-    roleColumnHeader = 10,
 };
 
 // AT-SPI's state numbers (AtspiStateType); a set is a 64-bit mask of them.
@@ -86,7 +85,10 @@ const std::vector<State>& reportedStates();
 // The handler's title; a window without one goes by the name in its title bar.
 juce::String nameOf(const juce::AccessibilityHandler& handler);
 uint32_t roleOf(const juce::AccessibilityHandler& handler);
+// AT-SPI's name of the role, "unknown" for one the bridge never reports.
 const char* roleName(uint32_t role);
+// Every role the bridge reports.
+std::vector<uint32_t> reportedRoles();
 
 // The tree as clients walk it: the framework's, from the program's windows
 // down. While a component is modal the framework reports everything else in

@@ -167,8 +167,17 @@ void BusConnection::rearm()
     {
         if (watchedEvents != 0)
             juce::LinuxEventLoop::unregisterFdCallback(fd);
+        // The loop calls every descriptor that was ready when it woke, one
+        // after another: a connection that an earlier callback ended is not
+        // there to be called any more.
         juce::LinuxEventLoop::registerFdCallback(
-            fd, [this](int) { process(); }, wanted);
+            fd,
+            [weak = juce::WeakReference<BusConnection>(this)](int)
+            {
+                if (auto* connection = weak.get())
+                    connection->process();
+            },
+            wanted);
         watchedEvents = wanted;
     }
 

@@ -96,6 +96,27 @@ public:
         return adopt(r, slot, handler);
     }
 
+    // As callMethod, but only to a program that owns the destination already:
+    // the bus does not start one to answer it.
+    template <typename... Args>
+    Slot callMethodIfRunning(const char* destination, const char* path, const char* interface,
+                             const char* member, MessageHandler onReply, const char* types, Args... args)
+    {
+        if (bus == nullptr)
+            return {};
+        sd_bus_message* raw = nullptr;
+        if (sd_bus_message_new_method_call(bus, &raw, destination, path, interface, member) < 0)
+            return {};
+        Message call{raw};
+        if (sd_bus_message_set_auto_start(call.get(), 0) < 0 ||
+            sd_bus_message_append(call.get(), types, args...) < 0)
+            return {};
+        auto* handler = new MessageHandler(std::move(onReply));
+        sd_bus_slot* slot = nullptr;
+        const auto r = sd_bus_call_async(bus, &slot, call.get(), dispatch, handler, 0);
+        return adopt(r, slot, handler);
+    }
+
     // Emits a signal from an object of ours.
     template <typename... Args>
     bool emitSignal(const char* path, const char* interface, const char* member, const char* types,
@@ -128,6 +149,7 @@ private:
     int fd = -1;
     short watchedEvents = 0;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(BusConnection)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BusConnection)
 };
 } // namespace q5::dbus

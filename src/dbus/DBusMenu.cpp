@@ -37,10 +37,9 @@ int readIds(sd_bus_message* message, std::vector<int>& out)
 // An event's item and name; its data and time stamp are not needed.
 int readEvent(sd_bus_message* message, int32_t& id, const char*& eventName)
 {
-    auto r = sd_bus_message_read(message, "is", &id, &eventName);
-    if (r >= 0)
-        r = sd_bus_message_skip(message, "vu");
-    return r;
+    if (const auto r = sd_bus_message_read(message, "is", &id, &eventName); r < 0)
+        return r;
+    return sd_bus_message_skip(message, "vu");
 }
 
 int noSuchItem(sd_bus_error* error, int id)
@@ -142,46 +141,51 @@ int DBusMenu::appendValue(sd_bus_message* reply, const Property& property)
 int DBusMenu::appendProperties(sd_bus_message* reply, int id, const juce::StringArray& wanted) const
 {
     auto r = sd_bus_message_open_container(reply, 'a', "{sv}");
+    if (r < 0)
+        return r;
     for (const auto& property : propertiesOf(id))
     {
         if (!wanted.isEmpty() && !wanted.contains(property.name))
             continue;
-        if (r >= 0)
-            r = sd_bus_message_open_container(reply, 'e', "sv");
-        if (r >= 0)
-            r = sd_bus_message_append(reply, "s", property.name);
-        if (r >= 0)
-            r = appendValue(reply, property);
-        if (r >= 0)
-            r = sd_bus_message_close_container(reply);
+        if ((r = sd_bus_message_open_container(reply, 'e', "sv")) < 0)
+            return r;
+        if ((r = sd_bus_message_append(reply, "s", property.name)) < 0)
+            return r;
+        if ((r = appendValue(reply, property)) < 0)
+            return r;
+        if ((r = sd_bus_message_close_container(reply)) < 0)
+            return r;
     }
-    return r < 0 ? r : sd_bus_message_close_container(reply);
+    return sd_bus_message_close_container(reply);
 }
 
 int DBusMenu::appendLayout(sd_bus_message* reply, int id, int depth, const juce::StringArray& wanted) const
 {
     int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
-    if (r >= 0)
-        r = sd_bus_message_append(reply, "i", id);
-    if (r >= 0)
-        r = appendProperties(reply, id, wanted);
-    if (r >= 0)
-        r = sd_bus_message_open_container(reply, 'a', "v");
+    if (r < 0)
+        return r;
+    if ((r = sd_bus_message_append(reply, "i", id)) < 0)
+        return r;
+    if ((r = appendProperties(reply, id, wanted)) < 0)
+        return r;
+    if ((r = sd_bus_message_open_container(reply, 'a', "v")) < 0)
+        return r;
     // Only the root has children; a negative depth means all levels.
     if (id == 0 && depth != 0)
     {
-        for (int child = 1; r >= 0 && child <= static_cast<int>(menuItems.size()); ++child)
+        for (int child = 1; child <= static_cast<int>(menuItems.size()); ++child)
         {
-            r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
-            if (r >= 0)
-                r = appendLayout(reply, child, depth - 1, wanted);
-            if (r >= 0)
-                r = sd_bus_message_close_container(reply);
+            if ((r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)")) < 0)
+                return r;
+            if ((r = appendLayout(reply, child, depth - 1, wanted)) < 0)
+                return r;
+            if ((r = sd_bus_message_close_container(reply)) < 0)
+                return r;
         }
     }
-    if (r >= 0)
-        r = sd_bus_message_close_container(reply);
-    return r < 0 ? r : sd_bus_message_close_container(reply);
+    if ((r = sd_bus_message_close_container(reply)) < 0)
+        return r;
+    return sd_bus_message_close_container(reply);
 }
 
 int DBusMenu::handleEvent(int id, const char* eventName)
@@ -206,8 +210,9 @@ int DBusMenu::getLayout(sd_bus_message* call, void* self, sd_bus_error* error)
     auto& menu = *static_cast<DBusMenu*>(self);
     int32_t parent = 0, depth = 0;
     juce::StringArray wanted;
-    auto r = sd_bus_message_read(call, "ii", &parent, &depth);
-    if (r < 0 || (r = readStrings(call, wanted)) < 0)
+    if (const auto r = sd_bus_message_read(call, "ii", &parent, &depth); r < 0)
+        return r;
+    if (const auto r = readStrings(call, wanted); r < 0)
         return r;
     if (!menu.exists(parent))
         return noSuchItem(error, parent);
@@ -215,8 +220,9 @@ int DBusMenu::getLayout(sd_bus_message* call, void* self, sd_bus_error* error)
     return sendReply(call,
                      [&](sd_bus_message* reply)
                      {
-                         const auto appended = sd_bus_message_append(reply, "u", menu.layoutRevision);
-                         return appended < 0 ? appended : menu.appendLayout(reply, parent, depth, wanted);
+                         if (const auto r = sd_bus_message_append(reply, "u", menu.layoutRevision); r < 0)
+                             return r;
+                         return menu.appendLayout(reply, parent, depth, wanted);
                      });
 }
 
@@ -225,8 +231,9 @@ int DBusMenu::getGroupProperties(sd_bus_message* call, void* self, sd_bus_error*
     auto& menu = *static_cast<DBusMenu*>(self);
     std::vector<int> ids;
     juce::StringArray wanted;
-    auto r = readIds(call, ids);
-    if (r < 0 || (r = readStrings(call, wanted)) < 0)
+    if (const auto r = readIds(call, ids); r < 0)
+        return r;
+    if (const auto r = readStrings(call, wanted); r < 0)
         return r;
     // None named means all; unknown ones are passed over, as hosts ask for
     // ids of a layout that may have changed since.
@@ -237,22 +244,23 @@ int DBusMenu::getGroupProperties(sd_bus_message* call, void* self, sd_bus_error*
     return sendReply(call,
                      [&](sd_bus_message* reply)
                      {
-                         auto appended = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
+                         auto r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
+                         if (r < 0)
+                             return r;
                          for (const auto id : ids)
                          {
-                             if (appended < 0)
-                                 return appended;
                              if (!menu.exists(id))
                                  continue;
-                             appended = sd_bus_message_open_container(reply, 'r', "ia{sv}");
-                             if (appended >= 0)
-                                 appended = sd_bus_message_append(reply, "i", id);
-                             if (appended >= 0)
-                                 appended = menu.appendProperties(reply, id, wanted);
-                             if (appended >= 0)
-                                 appended = sd_bus_message_close_container(reply);
+                             if ((r = sd_bus_message_open_container(reply, 'r', "ia{sv}")) < 0)
+                                 return r;
+                             if ((r = sd_bus_message_append(reply, "i", id)) < 0)
+                                 return r;
+                             if ((r = menu.appendProperties(reply, id, wanted)) < 0)
+                                 return r;
+                             if ((r = sd_bus_message_close_container(reply)) < 0)
+                                 return r;
                          }
-                         return appended < 0 ? appended : sd_bus_message_close_container(reply);
+                         return sd_bus_message_close_container(reply);
                      });
 }
 
@@ -293,18 +301,16 @@ int DBusMenu::eventGroup(sd_bus_message* call, void* self, sd_bus_error* error)
     std::vector<int32_t> failed;
     int handled = 0;
     auto r = sd_bus_message_enter_container(call, 'a', "(isvu)");
-    while (r >= 0)
+    if (r < 0)
+        return r;
+    while ((r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0)
     {
-        r = sd_bus_message_enter_container(call, 'r', "isvu");
-        if (r <= 0)
-            break;
         int32_t id = 0;
         const char* eventName = nullptr;
-        r = readEvent(call, id, eventName);
-        if (r >= 0)
-            r = sd_bus_message_exit_container(call);
-        if (r < 0)
-            break;
+        if ((r = readEvent(call, id, eventName)) < 0)
+            return r;
+        if ((r = sd_bus_message_exit_container(call)) < 0)
+            return r;
         if (menu.exists(id) && menu.handleEvent(id, eventName) == 0)
             ++handled;
         else

@@ -161,18 +161,20 @@ int StatusNotifierItem::ignore(sd_bus_message* call, void*, sd_bus_error*)
 int StatusNotifierItem::appendPixmaps(sd_bus_message* reply) const
 {
     auto r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+    if (r < 0)
+        return r;
     for (const auto& pixmap : look.pixmaps)
     {
-        if (r >= 0)
-            r = sd_bus_message_open_container(reply, 'r', "iiay");
-        if (r >= 0)
-            r = sd_bus_message_append(reply, "ii", pixmap.width, pixmap.height);
-        if (r >= 0)
-            r = sd_bus_message_append_array(reply, 'y', pixmap.argb.data(), pixmap.argb.size());
-        if (r >= 0)
-            r = sd_bus_message_close_container(reply);
+        if ((r = sd_bus_message_open_container(reply, 'r', "iiay")) < 0)
+            return r;
+        if ((r = sd_bus_message_append(reply, "ii", pixmap.width, pixmap.height)) < 0)
+            return r;
+        if ((r = sd_bus_message_append_array(reply, 'y', pixmap.argb.data(), pixmap.argb.size())) < 0)
+            return r;
+        if ((r = sd_bus_message_close_container(reply)) < 0)
+            return r;
     }
-    return r < 0 ? r : sd_bus_message_close_container(reply);
+    return sd_bus_message_close_container(reply);
 }
 
 int StatusNotifierItem::itemProperty(sd_bus*, const char*, const char*, const char* property,
@@ -202,10 +204,12 @@ int StatusNotifierItem::itemProperty(sd_bus*, const char*, const char*, const ch
     {
         // Title and text; the host draws the icon it already has.
         auto r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
-        if (r >= 0)
-            r = sd_bus_message_append(reply, "sa(iiay)ss", "", 0, look.title.toRawUTF8(),
-                                      look.toolTip.toRawUTF8());
-        return r < 0 ? r : sd_bus_message_close_container(reply);
+        if (r < 0)
+            return r;
+        if ((r = sd_bus_message_append(reply, "sa(iiay)ss", "", 0, look.title.toRawUTF8(),
+                                       look.toolTip.toRawUTF8())) < 0)
+            return r;
+        return sd_bus_message_close_container(reply);
     }
     if (name == "ItemIsMenu")
         return sd_bus_message_append(reply, "b", 1);

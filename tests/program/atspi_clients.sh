@@ -32,5 +32,6 @@ fi
 
 # --- with one
 start_accessibility_bus
+enable_accessibility
 
 /usr/bin/python3 "$here/atspi/careless_clients.py" "$demo" "$work" "$a11y_address"

@@ -16,5 +16,6 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$here/lib/session-bus.bash"
 start_session_bus
 start_accessibility_bus
+enable_accessibility
 
 /usr/bin/python3 "$here/atspi/panel_client.py" "$demo" "$work"

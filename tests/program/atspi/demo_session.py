@@ -29,6 +29,10 @@ def start_demo(binary, work):
                              stderr=open(_log, "w"), text=True, bufsize=1)
 
 
+def demo_pid():
+    return _demo.pid
+
+
 def command(line):
     _demo.stdin.write(line + "\n")
     _demo.stdin.flush()

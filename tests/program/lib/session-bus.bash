@@ -37,3 +37,20 @@ start_accessibility_bus() {
     a11y_address=$(sed -n "s/^('\(.*\)',)$/\1/p" <<<"$reply")
     [ -n "$a11y_address" ] || fail "accessibility bus address: $reply"
 }
+
+# Turns assistive technology on as the desktop's own setting does (GNOME's
+# org.gnome.desktop.interface toolkit-accessibility, kept by dconf under this
+# test's XDG_CONFIG_HOME): the launcher follows the setting and tells
+# programs through org.a11y.Status's IsEnabled, which is what switches the
+# panel's bridge on. A screen reader such as Orca sets IsEnabled itself.
+enable_accessibility() {
+    gsettings set org.gnome.desktop.interface toolkit-accessibility true
+    local reply
+    for _ in $(seq 100); do
+        reply=$(bus_call --dest org.a11y.Bus --object-path /org/a11y/bus \
+            --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled)
+        grep -q true <<<"$reply" && return 0
+        sleep 0.05
+    done
+    fail "the launcher did not follow the accessibility setting: $reply"
+}
