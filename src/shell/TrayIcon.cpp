@@ -55,11 +55,16 @@ bool TrayIcon::desktopHasTray()
 
 void TrayIcon::setIconImage(const juce::Image& colourImage, const juce::Image& templateImage)
 {
+    // Being added to the panel took the icon off the desktop, and the
+    // framework's icon needs a window of its own: on Windows the one that
+    // the tray sends its clicks to.
 #if JUCE_LINUX || JUCE_BSD
     // Kept from the window manager, which would otherwise frame the icon as a
     // window of its own whenever the framework maps it before the host has
-    // embedded it. Being added to the panel took it off the desktop.
+    // embedded it.
     addToDesktop(juce::ComponentPeer::windowIsTemporary);
+#elif JUCE_WINDOWS
+    addToDesktop(0);
 #endif
     juce::SystemTrayIconComponent::setIconImage(colourImage, templateImage);
 #if JUCE_LINUX || JUCE_BSD

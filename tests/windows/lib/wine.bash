@@ -1,0 +1,36 @@
+# Sourced by the Windows program tests after scratch.bash: runs Windows
+# programs under Wine in the build's own Wine prefix, and reads its registry.
+#   BUILD: the Windows build folder.
+export Q5_WINE_PREFIX_DIR=${Q5_WINE_PREFIX_DIR:-$(realpath "$BUILD")/wineprefix}
+export WINEPREFIX=$Q5_WINE_PREFIX_DIR
+# Runs through exec, so a program started in the background has $! as its pid.
+wine_sh=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../../tools/windows/wine.sh")
+wine_run() { "$wine_sh" "$@"; }
+
+# The Windows programs' own end at exit: the test's programs, then Wine's
+# helpers, so nothing of the prefix stays running.
+wine_cleanup() {
+    cleanup
+    wineserver -k 2>/dev/null || true
+}
+trap wine_cleanup EXIT
+
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# The data of a value in the current user's Run key, or nothing.
+run_value() {
+    wine_run reg query "$run_key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"
+}
+
+# A pixel of the screen as #RRGGBB.
+screen_pixel() {
+    import -window root -depth 8 -crop "1x1+$1+$2" txt:- 2>/dev/null | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | tail -1
+}
+
+# The docked tray icons: trayer's children that are viewable, smallest first.
+tray_icons() {
+    local w
+    for w in $(xwininfo -tree -id "$1" | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        viewable "$w" && [ "$(attr "$w" Width)" -le 64 ] && echo "$w"
+    done
+    return 0
+}

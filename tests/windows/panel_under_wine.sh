@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows panel under Wine on an X server with a window manager: the
+# window maps with its shape; the tray icon's menu opens on a left and on a
+# right click and closes on a click elsewhere; close hides the panel and the
+# tray's "Show" brings it back at the same place; the settings menu switches
+# the login value in the Run key on and off; "Exit" ends the program with
+# code 0. The tray is Wine's own notification area, a window as Windows'
+# is: under Wine 8 clicks on an icon docked in an X tray host never reach
+# Wine's icon (tray_docks_under_wine.sh shows the docking).
+#   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
+set -euo pipefail
+app=$1
+BUILD=$2
+
+here=$(dirname "$0")
+source "$here/../program/lib/scratch.bash"
+source "$here/../program/lib/x11-checks.bash"
+source "$here/../program/lib/tray-menu.bash"
+source "$here/lib/wine.bash"
+
+value="Q5 Control Panel"
+wine_run reg delete "$run_key" /v "$value" /f >/dev/null 2>&1 || true
+
+background='#336699'
+xsetroot -solid "$background"
+"$wine_sh" "$app" >"$work/app.log" 2>&1 &
+pid=$!
+pids+=($pid)
+
+main="" icon=""
+find_main() { main=$(panel_window) && viewable "$main"; }
+within 20000 find_main || fail "no panel window"
+find_icon() { icon=$(xdotool search --onlyvisible --name "^Wine System Tray$" 2>/dev/null | head -1); [ -n "$icon" ]; }
+within 10000 find_icon || fail "no tray window with the icon"
+# The icon is the first in Wine's tray, at its left.
+click_icon() {
+    xdotool mousemove $(($(attr "$icon" "Absolute upper-left X") + 10)) $(($(attr "$icon" "Absolute upper-left Y") + 10))
+    sleep 0.15
+    xdotool "$@"
+}
+# The emblem is drawn: more than a few colours where the icon is.
+icon_colours() {
+    import -window root -crop "20x20+$(attr "$icon" "Absolute upper-left X")+$(attr "$icon" "Absolute upper-left Y")" \
+        -format %k info: 2>/dev/null
+}
+emblem_drawn() { [ "$(icon_colours)" -gt 8 ]; }
+within 5000 emblem_drawn || fail "the tray shows $(icon_colours) colours where the icon is: no emblem"
+# The menu's drop shadow is made of windows of its own: the menu is the
+# largest of the program's other windows.
+menus() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+        [ "$w" != "$main" ] && echo "$(($(attr "$w" Width 2>/dev/null || echo 0) * $(attr "$w" Height 2>/dev/null || echo 0))) $w"
+    done 2>/dev/null | sort -rn | cut -d' ' -f2
+    return 0
+}
+
+# --- the shape: the desktop shows through the corners, the body is drawn
+settled() { [ "$(screen_pixel $((x + 290)) $((y + 150)))" != "$background" ]; }
+x=$(attr "$main" "Absolute upper-left X")
+y=$(attr "$main" "Absolute upper-left Y")
+within 5000 settled || fail "the panel's body is not drawn: $(seen "$main")"
+for corner in "2 2" "577 2" "2 297" "577 297"; do
+    set -- $corner
+    [ "$(screen_pixel $((x + $1)) $((y + $2)))" = "$background" ] ||
+        fail "the window is not shaped: at $1,$2 of it the screen shows $(screen_pixel $((x + $1)) $((y + $2)))"
+done
+
+# Another Windows program, to turn to: Wine's foreground follows its own
+# windows only.
+wine_run notepad >/dev/null 2>&1 &
+pids+=($!)
+other=""
+find_other() { other=$(xdotool search --onlyvisible --name "Notepad" 2>/dev/null | head -1); [ -n "$other" ]; }
+within 15000 find_other || fail "notepad did not start"
+xdotool windowsize "$other" 300 150 windowmove "$other" 20 600
+work_elsewhere() {
+    xdotool mousemove 120 650
+    sleep 0.15
+    xdotool click 1
+    sleep 0.2
+}
+
+# --- the icon's menu: on either button, and gone after a click elsewhere
+for button in 1 3; do
+    click_icon click "$button"
+    within 3000 menu_shown || fail "a click of button $button on the icon showed no menu"
+    work_elsewhere
+    within 3000 no_menu || fail "the menu stayed after a click elsewhere (button $button)"
+done
+
+# --- close hides; Show brings the panel back where it was
+before=$(position "$main")
+xdotool mousemove $((x + 466)) $((y + 62))
+sleep 0.2
+xdotool click 1
+within 3000 unmapped "$main" || fail "close did not hide the panel: $(seen "$main")"
+click_icon click 3
+within 3000 menu_shown || fail "no menu to show the panel with"
+choose 1
+within 3000 viewable "$main" || fail "Show did not bring the panel back: $(seen "$main")"
+[ "$(position "$main")" = "$before" ] || fail "Show put the panel at $(position "$main"), not $before"
+
+# --- the settings menu switches the Run value on and off
+switch_login() {
+    xdotool mousemove $((x + 422)) $((y + 62))
+    sleep 0.2
+    xdotool click 1
+    within 3000 menu_shown || fail "the settings button showed no menu"
+    choose 1
+}
+registered() { [ -n "$(run_value "$value")" ]; }
+switch_login
+within 5000 registered || fail "the settings menu did not add the login value"
+data=$(run_value "$value")
+[[ $data == \"*'\Q5 Control Panel.exe"' ]] || fail "the login value holds $data, not the program's quoted path"
+switch_login
+within 5000 eval '! registered' || fail "the settings menu did not remove the login value"
+
+# --- Exit
+click_icon click 1
+within 3000 menu_shown || fail "no menu to exit with"
+choose 2
+check_exits_cleanly
+check_no_faults
