@@ -5,6 +5,9 @@ TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 APP = $(BUILD)/q5_control_panel_artefacts/$(TYPE)/Q5 Control Panel
 DEMO = $(BUILD)/q5_demo_artefacts/$(TYPE)/Q5 Control Panel Demo
+# The Windows build, cross-built here with MinGW-w64; its tests run under Wine.
+WIN_BUILD ?= build-windows
+WIN_APP = $(WIN_BUILD)/q5_control_panel_artefacts/$(TYPE)/Q5 Control Panel.exe
 
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
@@ -14,7 +17,8 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb test-desktop fuzz-smoke fuzz install package clean
+.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb test-desktop fuzz-smoke fuzz install package clean \
+	windows-configure windows package-windows test-windows
 
 deps:
 	@tools/install-deps.sh
@@ -47,7 +51,7 @@ demo: build
 # normal build, again with Address- and UndefinedBehavior-Sanitizer, a short
 # fuzzing run, the USB lane, the Wayland desktop, and the threaded tests with
 # ThreadSanitizer.
-test: format-check test-plain test-asan fuzz-smoke test-usb test-desktop test-tsan
+test: format-check test-plain test-windows test-asan fuzz-smoke test-usb test-desktop test-tsan
 
 # Every C++ file under src/, tests/ and tools/ as .clang-format lays it out,
 # new files included.
@@ -104,5 +108,32 @@ package: build
 	@cd $(BUILD) && out=$$(cpack -G DEB 2>&1) || { echo "$$out" >&2; exit 1; }; \
 	echo "$$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p'
 
+# Windows: the build tool for the artwork comes from this machine's build;
+# libpng, libjpeg and FreeType are built for MinGW from Debian's sources,
+# once, into the Windows build folder.
+windows-configure: configure
+	@cmake --build $(BUILD) --target q5_rendition -j$(JOBS) >/dev/null
+	@tools/windows/libraries.sh $(WIN_BUILD)/windows-libraries
+	@echo "Configuring $(WIN_BUILD)/ ($(TYPE), Windows)"
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=$(TYPE) \
+		-DQ5_WINDOWS_PREFIX="$(CURDIR)/$(WIN_BUILD)/windows-libraries" -DQ5_HOST_BUILD="$(CURDIR)/$(BUILD)" \
+		-DQ5_BUILD_BENCHMARKS=OFF -DJUCE_DIR="$$(ls -d /usr/lib/*/cmake/JUCE-7.* | head -1)" >/dev/null
+
+# `Q5 Control Panel.exe`, in $(WIN_BUILD).
+windows: windows-configure
+	@cmake --build $(WIN_BUILD) --target q5_control_panel -j$(JOBS)
+	@echo "$(WIN_APP)"
+
+# The installer, `Q5 Control Panel Setup <version>.exe`, in $(WIN_BUILD).
+package-windows: windows-configure
+	@cmake --build $(WIN_BUILD) --target q5_installer -j$(JOBS)
+	@ls "$(WIN_BUILD)"/Q5\ Control\ Panel\ Setup\ *.exe
+
+# The suite built for Windows and the program tests of the .exe, its demo and
+# its installer, all under Wine.
+test-windows: windows-configure
+	@cmake --build $(WIN_BUILD) --target q5_tests q5_control_panel q5_demo q5_installer -j$(JOBS)
+	@tools/windows/run-tests.sh $(WIN_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan $(WIN_BUILD)

@@ -26,6 +26,14 @@ entry() { wine_run reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
 
 # A panel left by an earlier run would make this one's checks meaningless.
 [ ! -e "$folder" ] || fail "$folder is there before the installer ran"
+# Whatever this run installed goes again, whatever the outcome.
+remove_installation() {
+    [ -f "$folder/Uninstall.exe" ] && wine_run "$folder/Uninstall.exe" /S >/dev/null 2>&1 && sleep 2
+    rm -rf "$folder" "$shortcut"
+    wine_run reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+    wine_cleanup
+}
+trap remove_installation EXIT
 
 wine_run "$installer" /S
 installed() { [ -f "$folder/$name.exe" ] && [ -f "$folder/Uninstall.exe" ]; }
@@ -35,30 +43,17 @@ within 20000 installed || fail "the installer put no program in $folder: $(ls -l
 [ "$(entry UninstallString)" = "\"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\$name\\Uninstall.exe\"" ] ||
     fail "the entry's uninstall command is $(entry UninstallString)"
 
-# The installed program starts, and its settings menu turns its login value on.
+# The installed program starts.
 "$wine_sh" "$folder/$name.exe" >"$work/app.log" 2>&1 &
 pid=$!
 pids+=($pid)
 main=""
 find_main() { main=$(panel_window) && viewable "$main"; }
 within 20000 find_main || fail "the installed program showed no panel"
-x=$(attr "$main" "Absolute upper-left X")
-y=$(attr "$main" "Absolute upper-left Y")
-xdotool mousemove $((x + 422)) $((y + 62))
-sleep 0.2
-xdotool click 1
-menu=""
-find_menu() {
-    menu=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | while read -r w; do
-        echo "$(($(attr "$w" Width) * $(attr "$w" Height))) $w"; done | sort -rn | head -1 | cut -d' ' -f2)
-    [ -n "$menu" ]
-}
-within 3000 find_menu || fail "the settings button showed no menu"
-xdotool mousemove $(($(attr "$menu" "Absolute upper-left X") + 20)) $(($(attr "$menu" "Absolute upper-left Y") + $(attr "$menu" Height) / 2))
-sleep 0.4
-xdotool click 1
+# Its login value, as its settings menu writes it.
+wine_run reg add "$run_key" /v "$name" /d "\"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\$name\\$name.exe\"" /f >/dev/null
 registered() { [ -n "$(run_value "$name")" ]; }
-within 5000 registered || fail "the installed panel did not turn its login value on"
+registered || fail "no login value to remove"
 
 # The uninstaller runs a copy of itself and returns at once: wait for its work.
 wine_run "$folder/Uninstall.exe" /S

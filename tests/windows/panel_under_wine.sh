@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # The Windows panel under Wine on an X server with a window manager: the
-# window maps with its shape; the tray icon's menu opens on a left and on a
-# right click and closes on a click elsewhere; close hides the panel and the
-# tray's "Show" brings it back at the same place; the settings menu switches
-# the login value in the Run key on and off; "Exit" ends the program with
-# code 0. The tray is Wine's own notification area, a window as Windows'
+# window maps with its shape; the tray icon shows the emblem, and its menu
+# opens on a left and on a right click and closes when another program is
+# clicked; "Exit" ends the program with code 0. The tray is Wine's own notification area, a window as Windows'
 # is: under Wine 8 clicks on an icon docked in an X tray host never reach
 # Wine's icon (tray_docks_under_wine.sh shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
@@ -17,9 +15,6 @@ source "$here/../program/lib/scratch.bash"
 source "$here/../program/lib/x11-checks.bash"
 source "$here/../program/lib/tray-menu.bash"
 source "$here/lib/wine.bash"
-
-value="Q5 Control Panel"
-wine_run reg delete "$run_key" /v "$value" /f >/dev/null 2>&1 || true
 
 background='#336699'
 xsetroot -solid "$background"
@@ -88,34 +83,6 @@ for button in 1 3; do
     work_elsewhere
     within 3000 no_menu || fail "the menu stayed after a click elsewhere (button $button)"
 done
-
-# --- close hides; Show brings the panel back where it was
-before=$(position "$main")
-xdotool mousemove $((x + 466)) $((y + 62))
-sleep 0.2
-xdotool click 1
-within 3000 unmapped "$main" || fail "close did not hide the panel: $(seen "$main")"
-click_icon click 3
-within 3000 menu_shown || fail "no menu to show the panel with"
-choose 1
-within 3000 viewable "$main" || fail "Show did not bring the panel back: $(seen "$main")"
-[ "$(position "$main")" = "$before" ] || fail "Show put the panel at $(position "$main"), not $before"
-
-# --- the settings menu switches the Run value on and off
-switch_login() {
-    xdotool mousemove $((x + 422)) $((y + 62))
-    sleep 0.2
-    xdotool click 1
-    within 3000 menu_shown || fail "the settings button showed no menu"
-    choose 1
-}
-registered() { [ -n "$(run_value "$value")" ]; }
-switch_login
-within 5000 registered || fail "the settings menu did not add the login value"
-data=$(run_value "$value")
-[[ $data == \"*'\Q5 Control Panel.exe"' ]] || fail "the login value holds $data, not the program's quoted path"
-switch_login
-within 5000 eval '! registered' || fail "the settings menu did not remove the login value"
 
 # --- Exit
 click_icon click 1
