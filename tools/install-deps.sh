@@ -31,7 +31,7 @@ export DEBIAN_FRONTEND=noninteractive
 # The Windows build makes its image and font libraries from Debian's source
 # packages: apt needs source entries beside the binary ones.
 update=0
-if ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Version:'; then
+if ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Version:' >/dev/null; then
     list=/etc/apt/sources.list.d/q5-sources.sources
     echo "Adding source entries for Debian's archive ($list)"
     for f in /etc/apt/sources.list.d/*.sources; do
