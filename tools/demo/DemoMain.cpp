@@ -107,7 +107,7 @@ public:
     const juce::String getApplicationVersion() override { return "1.0.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise(const juce::String& commandLine) override
+    void initialise([[maybe_unused]] const juce::String& commandLine) override
     {
         device->setState({120, 0, 0, false, true, false});
         // As the system's sequencer does: the panel rests between changes.
