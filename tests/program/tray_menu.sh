@@ -26,20 +26,9 @@ click_panel() {
 }
 
 # --- a tray host, another program's window to work in, then the program
-panel=""
-find_panel() { panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1); [ -n "$panel" ]; }
-# Now and then, just after the window manager has started, trayer's panel is
-# never mapped; a second start has always done.
-for attempt in 1 2 3; do
-    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
-    tray=$!
-    pids+=($tray)
-    within 5000 find_panel && break
-    kill "$tray" 2>/dev/null || true
-done
-[ -n "$panel" ] || fail "trayer did not start"
-# The panel is mapped once trayer owns the tray selection.
-sleep 0.3
+source "$(dirname "$0")/lib/trayer.bash"
+start_trayer
+panel=$trayer_window
 xev -geometry 200x100+20+600 >/dev/null 2>&1 &
 pids+=($!)
 

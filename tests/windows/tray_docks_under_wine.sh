@@ -14,17 +14,9 @@ source "$here/../program/lib/scratch.bash"
 source "$here/../program/lib/x11-checks.bash"
 source "$here/lib/wine.bash"
 
-panel=""
-find_panel() { panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1); [ -n "$panel" ]; }
-for attempt in 1 2 3; do
-    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
-    tray=$!
-    pids+=($tray)
-    within 5000 find_panel && break
-    kill "$tray" 2>/dev/null || true
-done
-[ -n "$panel" ] || fail "trayer did not start"
-sleep 0.3
+source "$here/../program/lib/trayer.bash"
+start_trayer
+panel=$trayer_window
 
 "$wine_sh" "$app" >"$work/app.log" 2>&1 &
 pid=$!

@@ -60,23 +60,7 @@ click_panel() {
 close_panel() { click_panel 466 62; }
 minimise_panel() { click_panel 444 67; }
 
-# An XEmbed tray host. Now and then, just after the window manager has
-# started, trayer's panel is never mapped; a second start has always done.
-trayer_pid=""
-start_trayer() {
-    local panel="" attempt
-    find_trayer() { panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1); [ -n "$panel" ]; }
-    for attempt in 1 2 3; do
-        trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
-        trayer_pid=$!
-        pids+=("$trayer_pid")
-        within 5000 find_trayer && break
-        kill "$trayer_pid" 2>/dev/null || true
-    done
-    [ -n "$panel" ] || fail "trayer did not start"
-    # It owns the tray selection once its panel is mapped.
-    sleep 0.3
-}
+source "$(dirname "${BASH_SOURCE[0]}")/trayer.bash"
 
 # Samples, until stopped, whether the program shows two icons at once: its
 # XEmbed icon while the watcher lists its item. Any moment it does is logged.
