@@ -81,11 +81,7 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
         if (device.joinable())
             device.join();
     };
-    struct StopAtExit
-    {
-        const decltype(joinDevice)& stop;
-        ~StopAtExit() { stop(); }
-    } stopFlood{joinDevice};
+    const juce::ScopeGuard stopFlood{[&] { joinDevice(); }};
 
     int previousSequence = 0;
     for (int tick = 0; tick < 3000; ++tick)
@@ -107,29 +103,9 @@ TEST(HotPlugTorture, InvariantsHoldAfterEveryTick)
             panel.gainSlider->setValue(static_cast<double>(random() % 261) / 10.0,
                                        juce::sendNotificationSync);
 
-        static std::vector<std::string> hist;
-        auto dump = [&](const char* w)
-        {
-            char b[300];
-            snprintf(b, sizeof b,
-                     "%s tick %d state %d in %d out %d en %d last %d count %d plugged %d name %s failO %d "
-                     "failI %d iv %d",
-                     w, tick, panel.monitorState, panel.midiInput != nullptr, panel.midiOutput != nullptr,
-                     panel.gainSlider->isEnabled(), panel.lastDeviceCount, bus.getInputDevices().size(),
-                     bus.isPlugged(*q5), q5->getName().toRawUTF8(), (int)q5->failOutputOpens,
-                     (int)q5->failInputOpens, panel.getTimerInterval());
-            hist.push_back(b);
-        };
-        dump("pre");
         panel.timerCallback();
-        dump("tick");
         for (int i = 0; i < 3; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
-        dump("loop");
-        if (panel.monitorState == 0 && panel.lastDeviceCount == bus.getInputDevices().size() &&
-            panel.gainSlider->isEnabled() != (panel.midiOutput != nullptr))
-            for (size_t k = hist.size() > 12 ? hist.size() - 12 : 0; k < hist.size(); ++k)
-                fprintf(stderr, "%s\n", hist[k].c_str());
 
         // Ports come in pairs that both match, or not at all.
         ASSERT_EQ(panel.midiInput == nullptr, panel.midiOutput == nullptr);

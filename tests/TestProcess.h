@@ -18,5 +18,10 @@ public:
 
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;
+
+private:
+    // A folder standing in for the user's own, removed at the end; none
+    // where nothing is set aside.
+    juce::File scratch;
 };
 } // namespace testsupport

@@ -5,15 +5,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-namespace
-{
-juce::File& configFolder()
-{
-    static juce::File folder;
-    return folder;
-}
-} // namespace
-
 testsupport::TestProcess::TestProcess()
 {
     // JUCE loads the X libraries at run time and unloads them at exit; kept
@@ -28,13 +19,13 @@ testsupport::TestProcess::TestProcess()
                        .getChildFile("q5-tests-config-XXXXXX")
                        .getFullPathName()
                        .toStdString();
-    configFolder() = juce::File(juce::String(mkdtemp(pattern.data())));
-    setenv("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8(), 1);
+    scratch = juce::File(juce::String(mkdtemp(pattern.data())));
+    setenv("XDG_CONFIG_HOME", scratch.getFullPathName().toRawUTF8(), 1);
 }
 
 testsupport::TestProcess::~TestProcess()
 {
-    configFolder().deleteRecursively();
+    scratch.deleteRecursively();
 }
 
 int testsupport::TestProcess::runApplication(int argc, char** argv)

@@ -12,8 +12,6 @@ installer=$(ls "$BUILD"/"Q5 Control Panel Setup "*.exe 2>/dev/null | head -1 || 
 [ -n "$installer" ] || { echo "FAIL: no installer in $BUILD (build q5_installer)" >&2; exit 1; }
 
 here=$(dirname "$0")
-source "$here/../program/lib/scratch.bash"
-source "$here/../program/lib/x11-checks.bash"
 source "$here/lib/wine.bash"
 : >"$work/app.log"
 
@@ -44,12 +42,7 @@ within 20000 installed || fail "the installer put no program in $folder: $(ls -l
     fail "the entry's uninstall command is $(entry UninstallString)"
 
 # The installed program starts.
-"$wine_sh" "$folder/$name.exe" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=($pid)
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 20000 find_main || fail "the installed program showed no panel"
+start_panel_program "$folder/$name.exe" "the installed program"
 # Its login value, as its settings menu writes it.
 wine_run reg add "$run_key" /v "$name" /d "\"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\$name\\$name.exe\"" /f >/dev/null
 registered() { [ -n "$(run_value "$name")" ]; }

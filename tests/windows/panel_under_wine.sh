@@ -2,29 +2,23 @@
 # The Windows panel under Wine on an X server with a window manager: the
 # window maps with its shape; the tray icon shows the emblem, and its menu
 # opens on a left and on a right click and closes when another program is
-# clicked; "Exit" ends the program with code 0. The tray is Wine's own notification area, a window as Windows'
-# is: under Wine 8 clicks on an icon docked in an X tray host never reach
-# Wine's icon (tray_docks_under_wine.sh shows the docking).
+# clicked; "Exit" ends the program with code 0. The tray is Wine's own
+# notification area, a window as Windows' is: under Wine 8 clicks on an
+# icon docked in an X tray host never reach Wine's icon
+# (tray_docks_under_wine.sh shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 app=$1
 BUILD=$2
 
 here=$(dirname "$0")
-source "$here/../program/lib/scratch.bash"
-source "$here/../program/lib/x11-checks.bash"
-source "$here/../program/lib/tray-menu.bash"
 source "$here/lib/wine.bash"
+source "$here/../program/lib/tray-menu.bash"
 
 background='#336699'
 xsetroot -solid "$background"
-"$wine_sh" "$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=($pid)
-
-main="" icon=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 20000 find_main || fail "no panel window"
+start_panel_program "$app"
+icon=""
 find_icon() { icon=$(xdotool search --onlyvisible --name "^Wine System Tray$" 2>/dev/null | head -1); [ -n "$icon" ]; }
 within 10000 find_icon || fail "no tray window with the icon"
 # The icon is the first in Wine's tray, at its left.

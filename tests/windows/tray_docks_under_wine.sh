@@ -10,21 +10,13 @@ app=$1
 BUILD=$2
 
 here=$(dirname "$0")
-source "$here/../program/lib/scratch.bash"
-source "$here/../program/lib/x11-checks.bash"
 source "$here/lib/wine.bash"
 
 source "$here/../program/lib/trayer.bash"
 start_trayer
 panel=$trayer_window
 
-"$wine_sh" "$app" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=($pid)
-
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 20000 find_main || fail "no panel window"
+start_panel_program "$app"
 
 # Wine's icon window is a child of the host's socket for it.
 icon=""

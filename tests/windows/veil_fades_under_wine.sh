@@ -12,17 +12,10 @@ demo=$(dirname "$(dirname "$app")")/../q5_demo_artefacts/$(basename "$(dirname "
 [ -f "$demo" ] || { echo "FAIL: no demo at $demo (build q5_demo)" >&2; exit 1; }
 
 here=$(dirname "$0")
-source "$here/../program/lib/scratch.bash"
-source "$here/../program/lib/x11-checks.bash"
 source "$here/lib/wine.bash"
 
-"$wine_sh" "$demo" >"$work/app.log" 2>&1 &
-pid=$!
-pids+=($pid)
-
-main="" controls=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 20000 find_main || fail "no panel window"
+start_panel_program "$demo"
+controls=""
 find_controls() { controls=$(xdotool search --onlyvisible --name '^Virtual Q5$' 2>/dev/null | head -1); [ -n "$controls" ]; }
 within 10000 find_controls || fail "no window of the virtual Q5"
 

@@ -1,6 +1,9 @@
-# Sourced by the Windows program tests after scratch.bash: runs Windows
-# programs under Wine in the build's own Wine prefix, and reads its registry.
+# Sourced by the Windows program tests: the scratch folder and the X11
+# checks the Linux program tests use, Windows programs run under Wine in the
+# build's own Wine prefix, and its registry.
 #   BUILD: the Windows build folder.
+source "$(dirname "${BASH_SOURCE[0]}")/../../program/lib/scratch.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../../program/lib/x11-checks.bash"
 export Q5_WINE_PREFIX_DIR=${Q5_WINE_PREFIX_DIR:-$(realpath "$BUILD")/wineprefix}
 export WINEPREFIX=$Q5_WINE_PREFIX_DIR
 # Runs through exec, so a program started in the background has $! as its pid.
@@ -14,6 +17,17 @@ wine_cleanup() {
     wineserver -k 2>/dev/null || true
 }
 trap wine_cleanup EXIT
+
+# Starts a Windows program in the background ($pid, its output in
+# $work/app.log) and waits for its panel window to be on screen ($main).
+start_panel_program() {
+    "$wine_sh" "$1" >"$work/app.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    main=""
+    find_main() { main=$(panel_window) && viewable "$main"; }
+    within 20000 find_main || fail "${2:-the program} showed no panel window"
+}
 
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 # The data of a value in the current user's Run key, or nothing.
