@@ -7,7 +7,8 @@
 # every kernel, so each thread is read on its own. A thread that starts
 # during the interval counts from zero; one that ends is counted as far as the
 # last reading that saw it.
-#   tools/idle-cost.py <pid> <seconds>
+# With --threads, each thread's own wake-ups per second follow, by name.
+#   tools/idle-cost.py <pid> <seconds> [--threads]
 import os
 import sys
 import time
@@ -40,6 +41,18 @@ def main():
     cpu_ns = sum(latest[t][0] - start.get(t, (0, 0))[0] for t in latest)
     switches = sum(latest[t][1] - start.get(t, (0, 0))[1] for t in latest)
     print("%.2f %.1f" % (100.0 * cpu_ns / 1e9 / elapsed, switches / elapsed))
+    if "--threads" in sys.argv[3:]:
+        for tid in sorted(latest, key=int):
+            woken = latest[tid][1] - start.get(tid, (0, 0))[1]
+            print("  %s %s: %.1f" % (tid, thread_name(pid, tid), woken / elapsed))
+
+
+def thread_name(pid, tid):
+    try:
+        with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+            return f.read().strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return "(ended)"
 
 
 main()

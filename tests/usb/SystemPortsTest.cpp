@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using testsupport::Bytes;
@@ -74,6 +75,54 @@ public:
 private:
     std::atomic<bool> done{false};
     std::thread thread;
+};
+
+// Context switches of this process's thread of that name so far, or -1.
+long switchesOfThread(const juce::String& name)
+{
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trim() != name)
+            continue;
+        long switches = 0;
+        juce::StringArray lines;
+        task.getChildFile("status").readLines(lines);
+        for (const auto& line : lines)
+            if (line.contains("ctxt_switches:"))
+                switches += line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+        return switches;
+    }
+    return -1;
+}
+
+juce::String q5Identifier(const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    for (const auto& device : devices)
+        if (device.name.contains("Velmora Q5"))
+            return device.identifier;
+    return {};
+}
+
+// Keeps what an input hears, from the framework's input thread.
+class HeardMessages final : public juce::MidiInputCallback
+{
+public:
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        const auto* data = message.getRawData();
+        heard.emplace_back(data, data + message.getRawDataSize());
+    }
+
+    bool contains(const Bytes& bytes)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return std::find(heard.begin(), heard.end(), bytes) != heard.end();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Bytes> heard;
 };
 
 struct UsbRig
@@ -270,4 +319,60 @@ TEST(UsbDeviceLink, TheSequencersAnnouncementsFindAPlugBeforeTheBackstop)
     std::printf(
         "figure: plug to listing, mean of %d: %.0f ms with announcements, %.0f ms with the backstop alone\n",
         plugs, heardTotal / plugs, backstopTotal / plugs);
+}
+
+TEST(UsbDeviceLink, AnOpenInputSleepsWhileTheDeviceIsQuiet)
+{
+    UsbRig rig;
+    ASSERT_TRUE(runUntil([&] { return rig.settled(); }, longWait));
+    runFor(500);
+
+    const juce::String inputThread = "JUCE MIDI Input";
+    const auto before = switchesOfThread(inputThread);
+    ASSERT_GE(before, 0) << "no thread reads the open input";
+    runFor(3000);
+    const auto woken = switchesOfThread(inputThread) - before;
+
+    std::printf("figure: the input thread woke %ld times in 3 s of quiet\n", woken);
+    EXPECT_LE(woken, 1) << "the input thread wakes while nothing arrives";
+
+    // Still awake to input: the device's knob reaches the panel.
+    rig.q5.send(levelBytes(77, 1, 2));
+    EXPECT_TRUE(runUntil([&] { return rig.panel->parameterBlock[7] == 77; }, longWait));
+}
+
+TEST(UsbDeviceLink, AnInputClosedAndOpenedAgainAtOnceStillHearsTheDevice)
+{
+    UsbQ5 q5;
+    UsbQ5::plug();
+    SystemMidiPorts ports;
+    ASSERT_TRUE(runUntil([&] { return listsTheQ5(ports); }, longWait));
+    const auto identifier = q5Identifier(ports.getInputDevices());
+    // Open throughout, as the panel's is: the framework's sequencer client,
+    // and with it the input thread, outlive the input.
+    const auto output = ports.openOutput(q5Identifier(ports.getOutputDevices()));
+    ASSERT_NE(output, nullptr);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        HeardMessages first, second;
+        auto input = ports.openInput(identifier, &first);
+        ASSERT_NE(input, nullptr);
+        input->start();
+        const auto warmUp = levelBytes(10 + round, 0, 0);
+        q5.send(warmUp);
+        ASSERT_TRUE(runUntil([&] { return first.contains(warmUp); }, longWait));
+
+        input->stop();
+        input.reset();
+        input = ports.openInput(identifier, &second);
+        ASSERT_NE(input, nullptr);
+        input->start();
+
+        const auto level = levelBytes(20 + round, 1, 2);
+        q5.send(level);
+        EXPECT_TRUE(runUntil([&] { return second.contains(level); }, longWait))
+            << "an input opened again at once hears nothing";
+    }
 }

@@ -31,6 +31,10 @@ for run in range(int(runs)):
     out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
                          capture_output=True, text=True).stdout.strip()
     print("idle: connected, shown, run %d: %s" % (run + 1, out), flush=True)
+# Which threads the wake-ups belong to, over one more window.
+out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds, "--threads"],
+                     capture_output=True, text=True).stdout.rstrip()
+print("\n".join("idle: by thread: " + line.strip() for line in out.splitlines()[1:]), flush=True)
 print("idle: connect messages at the device: %d" % device.state()["connects"], flush=True)
 panel.process.terminate()
 device.close()
