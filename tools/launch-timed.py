@@ -2,8 +2,10 @@
 # Starts a program and prints "<pid> <ms>": the time from just before exec
 # until a window of that process with the given title is viewable. It waits
 # on X events rather than polling, so the measuring takes no CPU from the
-# program being measured. The program is left running.
-#   tools/launch-timed.py <title> <program> [args...]
+# program being measured. The program is left running. With --clock, a third
+# figure follows: the moment the window was seen, in seconds of
+# CLOCK_MONOTONIC, for lining it up with a trace.
+#   tools/launch-timed.py [--clock] <title> <program> [args...]
 import os
 import select
 import subprocess
@@ -12,7 +14,8 @@ import time
 
 from Xlib import X, display
 
-title, command = sys.argv[1], sys.argv[2:]
+clock = sys.argv[1] == "--clock"
+title, command = sys.argv[1 + clock], sys.argv[2 + clock:]
 d = display.Display()
 root = d.screen().root
 root.change_attributes(event_mask=X.PropertyChangeMask | X.SubstructureNotifyMask)
@@ -48,4 +51,4 @@ while not viewable_window(process.pid):
     while d.pending_events():
         d.next_event()
 end = time.monotonic()
-print(process.pid, round((end - start) * 1000))
+print(process.pid, round((end - start) * 1000), *(["%.6f" % end] if clock else []))
