@@ -46,6 +46,9 @@ TEST(MidiDeviceWatch, ASequencerThatCannotBeWatchedIsListedEveryTick)
 #if JUCE_LINUX
     if (juce::File("/dev/snd/seq").exists())
         GTEST_SKIP() << "this machine has a sequencer, which can be watched";
+#elif JUCE_WINDOWS
+    GTEST_SKIP()
+        << "Windows watches its device broadcasts, not a device file (MidiDeviceWatchTest_windows.cpp)";
 #endif
     // The path says a device is there, but the system's sequencer cannot be
     // opened: the watch cannot tell changes, so every tick lists.

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -12,12 +13,13 @@
 //
 // On Linux it watches the ALSA sequencer's announcements of ports coming,
 // going and changing; without a sequencer device there is nothing to list
-// at all. Where it cannot watch, every call is a new generation. Not
+// at all. On Windows it hears the system's broadcasts of devices coming and
+// going. Where it cannot watch, every call is a new generation. Not
 // thread-safe: its owner serialises the calls.
 class MidiDeviceWatch
 {
 public:
-    // Whether to follow the sequencer's announcements or list again only at
+    // Whether to follow the system's announcements or list again only at
     // the backstop; the tests compare the two on a real USB stack.
     enum class Announcements
     {
@@ -25,7 +27,7 @@ public:
         ignored
     };
 
-    // The sequencer device whose presence is checked; the default is the
+    // The sequencer device whose presence Linux checks; the default is the
     // system's, tests pass their own.
     explicit MidiDeviceWatch(juce::File sequencerDevice = juce::File("/dev/snd/seq"),
                              Announcements announcements = Announcements::heard);
@@ -34,22 +36,30 @@ public:
     std::uint64_t generation();
 
     // Called on the message thread, from the message loop's watch of the
-    // sequencer, when announcements are waiting; the owner then calls
-    // takeAnnouncements() as it serialises its other calls. Set it before
-    // the first generation().
+    // sequencer or the system's broadcast, when announcements are waiting;
+    // the owner then calls takeAnnouncements() as it serialises its other
+    // calls. Set it before the first generation().
     std::function<void()> onAnnouncements;
-    // Reads what the sequencer announced; true if the ports may have changed,
+    // Reads what the system announced; true if the ports may have changed,
     // which the next generation() then counts.
     bool takeAnnouncements();
 
-    // Whether a sequencer device is there to list ports from.
+    // Whether a sequencer device is there to list ports from; elsewhere the
+    // system's MIDI service always is.
     bool sequencerPresent() const { return present; }
 
+    // Whether this system announces its changes at all, so that a quiet
+    // watch means quiet ports.
+    static bool systemAnnounces();
+
     // However quiet the announcements, a listing is taken again this often,
-    // in case one was lost.
-    static constexpr juce::uint32 backstopMs = 2000;
+    // in case one was lost or never made.
+    static const juce::uint32 backstopMs;
 
 private:
+    // The platform file's own helpers, with access to the members below.
+    struct Native;
+
     bool openWatcher();
     void closeWatcher();
     bool drainAnnouncements();
@@ -61,6 +71,9 @@ private:
     juce::uint32 lastChange = 0;
     void* sequencer = nullptr; // snd_seq_t*, kept out of the header
     int watchedFd = -1;
+    void* window = nullptr; // HWND of the window that hears broadcasts
+    // Set by that window's procedure, taken under the owner's serialisation.
+    std::atomic<bool> broadcastHeard{false};
     bool announced = false;
 
     JUCE_DECLARE_NON_COPYABLE(MidiDeviceWatch)

@@ -39,10 +39,6 @@ private:
 
 #if JUCE_LINUX
 void quietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...) {}
-// The ALSA sequencer announces ports coming and going.
-constexpr bool systemAnnouncesPorts = true;
-#else
-constexpr bool systemAnnouncesPorts = false;
 #endif
 } // namespace
 
@@ -63,10 +59,10 @@ SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements heard)
 
 bool SystemMidiPorts::announcesChanges() const
 {
-    // The sequencer announces ports coming and going; its own coming and
-    // going, and announcements lost in a full buffer, the watch finds at its
-    // backstop.
-    return systemAnnouncesPorts && announcements == MidiDeviceWatch::Announcements::heard;
+    // The system announces ports (or devices) coming and going; what it
+    // does not announce, such as the sequencer's own coming and going or
+    // announcements lost in a full buffer, the watch finds at its backstop.
+    return MidiDeviceWatch::systemAnnounces() && announcements == MidiDeviceWatch::Announcements::heard;
 }
 
 void SystemMidiPorts::setChangeCallback(std::function<void()> callback)
