@@ -11,7 +11,13 @@ bool MidiDeviceWatch::systemAnnounces()
     return true;
 }
 
-const juce::uint32 MidiDeviceWatch::backstopMs = 2000;
+// The announcements miss nothing the watch cannot tell: a full buffer is an
+// error that makes it start over, and the sequencer's own coming and going
+// is looked for at every call. What is left is a subscription to the
+// announcements taken away by another program, which leaves the watch deaf
+// until this listing. Each listing wakes the program several times in the
+// kernel's sequencer, so it is rare.
+const juce::uint32 MidiDeviceWatch::backstopMs = 10000;
 
 namespace
 {
