@@ -2,10 +2,10 @@
 # The Windows panel under Wine on an X server with a window manager: the
 # window maps with its shape; the tray icon shows the emblem, and its menu
 # opens on a left and on a right click and closes when another program is
-# clicked; "Exit" ends the program with code 0. The tray is Wine's own
-# notification area, a window as Windows' is: under Wine 8 clicks on an
-# icon docked in an X tray host never reach Wine's icon
-# (tray_docks_under_wine.sh shows the docking).
+# clicked; the settings menu switches the Run value on and off; "Exit" ends
+# the program with code 0. The tray is Wine's own notification area, a
+# window as Windows' is: under Wine 8 clicks on an icon docked in an X tray
+# host never reach Wine's icon (tray_docks_under_wine.sh shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 app=$1
@@ -76,6 +76,29 @@ for button in 1 3; do
     within 3000 menu_shown || fail "a click of button $button on the icon showed no menu"
     work_elsewhere
     within 3000 no_menu || fail "the menu stayed after a click elsewhere (button $button)"
+done
+
+# --- the settings menu's one item switches the Run value on and off; the
+# value holds the program's quoted path
+click_panel() {
+    xdotool mousemove --window "$main" "$1" "$2"
+    sleep 0.15
+    xdotool click 1
+}
+value_name="Q5 Control Panel"
+wine_run reg delete "$run_key" /v "$value_name" /f >/dev/null 2>&1 || true
+expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\""
+run_data() { run_value "$value_name" || true; }
+for want in on off on off; do
+    click_panel 422 62
+    within 3000 menu_shown || fail "the gear showed no menu (switching $want)"
+    choose 1
+    case $want in
+        on) written() { [ "$(run_data)" = "$expected" ]; } ;;
+        off) written() { [ -z "$(run_data)" ]; } ;;
+    esac
+    within 5000 written || fail "switching $want left the Run value as '$(run_data)' (expected ${want/off/none})"
+    within 3000 no_menu || fail "the settings menu stayed after its item was chosen"
 done
 
 # --- Exit
