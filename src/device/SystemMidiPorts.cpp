@@ -59,9 +59,8 @@ SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements heard)
 
 bool SystemMidiPorts::announcesChanges() const
 {
-    // The system announces ports (or devices) coming and going; what it
-    // does not announce, such as the sequencer's own coming and going or
-    // announcements lost in a full buffer, the watch finds at its backstop.
+    // The system announces ports (or devices) coming and going; the watch
+    // says what else it looks for, and how often it lists again regardless.
     return MidiDeviceWatch::systemAnnounces() && announcements == MidiDeviceWatch::Announcements::heard;
 }
 

@@ -40,14 +40,6 @@ template <typename Block> Bytes bytesOf(const Block& block)
     return {block.begin(), block.end()};
 }
 
-bool listsTheQ5(MidiPortLayer& ports)
-{
-    for (const auto& device : ports.getInputDevices())
-        if (device.name.contains("Velmora Q5"))
-            return true;
-    return false;
-}
-
 // Ends the run if the message thread is stuck, rather than hanging the guest.
 class Watchdog
 {
@@ -101,6 +93,11 @@ juce::String q5Identifier(const juce::Array<juce::MidiDeviceInfo>& devices)
         if (device.name.contains("Velmora Q5"))
             return device.identifier;
     return {};
+}
+
+bool listsTheQ5(MidiPortLayer& ports)
+{
+    return q5Identifier(ports.getInputDevices()).isNotEmpty();
 }
 
 // Keeps what an input hears, from the framework's input thread.
