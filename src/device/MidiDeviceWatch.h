@@ -29,7 +29,7 @@ public:
 
     // The sequencer device whose presence Linux checks; the default is the
     // system's, tests pass their own.
-    explicit MidiDeviceWatch(juce::File sequencerDevice = juce::File("/dev/snd/seq"),
+    explicit MidiDeviceWatch(juce::File sequencerDevice = systemSequencer(),
                              Announcements announcements = Announcements::heard);
     ~MidiDeviceWatch();
 
@@ -51,6 +51,10 @@ public:
     // Whether this system announces its changes at all, so that a quiet
     // watch means quiet ports.
     static bool systemAnnounces();
+
+    // The system's sequencer device, where there is one to watch: none
+    // where the MIDI service is always there.
+    static juce::File systemSequencer();
 
     // However quiet the announcements, a listing is taken again this often,
     // in case one was lost or never made.

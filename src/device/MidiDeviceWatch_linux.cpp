@@ -11,6 +11,11 @@ bool MidiDeviceWatch::systemAnnounces()
     return true;
 }
 
+juce::File MidiDeviceWatch::systemSequencer()
+{
+    return juce::File("/dev/snd/seq");
+}
+
 // The announcements miss nothing the watch cannot tell: a full buffer is an
 // error that makes it start over, and the sequencer's own coming and going
 // is looked for at every call. What is left is a subscription to the

@@ -8,6 +8,11 @@ bool MidiDeviceWatch::systemAnnounces()
     return false;
 }
 
+juce::File MidiDeviceWatch::systemSequencer()
+{
+    return {};
+}
+
 const juce::uint32 MidiDeviceWatch::backstopMs = 0;
 
 std::uint64_t MidiDeviceWatch::generation()

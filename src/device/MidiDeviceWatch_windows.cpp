@@ -16,6 +16,11 @@ bool MidiDeviceWatch::systemAnnounces()
     return true;
 }
 
+juce::File MidiDeviceWatch::systemSequencer()
+{
+    return {};
+}
+
 // The broadcasts are of device nodes, not MIDI ports, and WinMM may list a
 // new port only a moment after one. A listing this old is taken again at the
 // connection monitor's next idle tick, one a second, so a late or unannounced

@@ -43,7 +43,7 @@ void quietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...)
 } // namespace
 
 SystemMidiPorts::SystemMidiPorts(MidiDeviceWatch::Announcements heard)
-    : watch(juce::File("/dev/snd/seq"), heard), announcements(heard)
+    : watch(MidiDeviceWatch::systemSequencer(), heard), announcements(heard)
 {
     watch.onAnnouncements = [this]
     {
