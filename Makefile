@@ -78,9 +78,10 @@ test-tsan: deps
 	@$(SAN_ENV) tools/with-display.sh ctest --test-dir build-tsan --output-on-failure -j1 -R '$(THREADED)'
 
 # The shipped panel against an emulated Q5 on the USB MIDI stack of Debian's
-# kernel in a qemu guest, the address-sanitized panel too.
-test-usb: build build-asan
-	@tests/usb/run.sh $(BUILD) build-asan
+# kernel in a qemu guest, the address-sanitized panel and the Windows panel
+# under Wine too.
+test-usb: build build-asan windows
+	@tests/usb/run.sh $(BUILD) build-asan $(WIN_BUILD)
 
 # The panel on a Wayland desktop: sway with XWayland and waybar as its tray.
 # (The X11 desktops, openbox and i3, are among the program tests.)

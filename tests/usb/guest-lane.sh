@@ -10,8 +10,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for program in "$Q5_PANEL" "$Q5_DEVICE" "$Q5_USB_TESTS" "$Q5_GUEST_DIR/lib/modules"; do
     [ -e "$program" ] || { echo "guest: $program is not in the guest's file system" >&2; exit 1; }
 done
-[ "$Q5_ASAN_PANEL" = - ] || [ -e "$Q5_ASAN_PANEL" ] \
-    || { echo "guest: $Q5_ASAN_PANEL is not in the guest's file system" >&2; exit 1; }
+for program in "$Q5_ASAN_PANEL" "${Q5_WINDOWS_PANEL:--}"; do
+    [ "$program" = - ] || [ -e "$program" ] || { echo "guest: $program is not in the guest's file system" >&2; exit 1; }
+done
 
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
 guest_modules || exit 1
@@ -32,6 +33,7 @@ wait "$device" 2>/dev/null
 unplug
 
 cd "$here"
-/usr/bin/python3 scenarios.py "$Q5_PANEL" "$Q5_DEVICE" "$Q5_RESULTS" "${Q5_ASAN_PANEL:--}" "${Q5_SOAK_CYCLES:-12}"
+/usr/bin/python3 scenarios.py "$Q5_PANEL" "$Q5_DEVICE" "$Q5_RESULTS" "${Q5_ASAN_PANEL:--}" "${Q5_SOAK_CYCLES:-12}" \
+    "${Q5_WINDOWS_PANEL:--}"
 lane_status=$?
 [ "$tests_status" -eq 0 ] && [ "$lane_status" -eq 0 ]

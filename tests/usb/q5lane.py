@@ -159,6 +159,22 @@ def panel_ports():
     return sequencer_ports("Q5 Control Panel")
 
 
+def wine_ports():
+    """Wine's MIDI driver keeps its two ports for the life of the program;
+    the ones the panel opened are those connected to the Q5."""
+    text = open("/proc/asound/seq/clients").read()
+    ports, inside = [], False
+    for line in text.splitlines():
+        client = re.match(r'^Client\s+\d+ : "(.*)"', line)
+        if client:
+            inside = client.group(1) == "WINE midi driver"
+        elif inside and line.strip().startswith("Port "):
+            port = line.strip()
+        elif inside and line.strip().startswith(("Connecting To", "Connected From")):
+            ports.append(port)
+    return ports
+
+
 # Panel coordinates of what the checks look at.
 BANNER = (140, 140, 245, 32)      # where DISCONNECT is written
 READOUT = (150, 125, 110, 50)     # the gain read-out's digits
@@ -168,12 +184,13 @@ HP_MUTE = (282, 215, 17, 17)
 
 
 class Panel:
-    """The shipped panel binary, seen and worked through the X server."""
+    """The shipped panel, seen and worked through the X server; command is
+    its binary, or the words that run it (Wine and the Windows program)."""
 
-    def __init__(self, binary, log):
-        self.binary = binary
+    def __init__(self, command, log):
+        self.command = command if isinstance(command, list) else [command]
         self.log = open(log, "w")
-        self.process = subprocess.Popen([binary], stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(self.command, stdout=self.log, stderr=subprocess.STDOUT)
         self.display = xdisplay.Display()
         self.window = wait_until(self._find_window, "the panel's window", 120, 0.1)
         self.x, self.y = self._origin()

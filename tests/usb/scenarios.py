@@ -1,7 +1,12 @@
 """The shipped panel against an emulated Velmora Q5 on the guest's USB stack:
 each scenario checks the bytes at the device and what the screen shows.
 
-   scenarios.py PANEL DEVICE_PROGRAM RESULTS [ASAN_PANEL|- [SOAK_CYCLES]]
+   scenarios.py PANEL DEVICE_PROGRAM RESULTS [ASAN_PANEL|- [SOAK_CYCLES [WINDOWS_PANEL|-]]]
+
+With WINDOWS_PANEL, the Windows build's panel then runs under Wine (in the
+prefix Q5_WINE_PREFIX_DIR names) against the same device, plugged in before
+it starts: Wine lists the MIDI ports once per process, so its plug and unplug
+are not scenarios here.
 
 Q5_LANE_ONLY='NAME|NAME' runs the first scenario and the named ones (names as
 the lane prints them after PASS or FAIL); run.sh hands it to the guest.
@@ -9,12 +14,18 @@ the lane prints them after PASS or FAIL); run.sh hands it to the guest.
 
 import os
 import random
+import re
+import signal
 import sys
 import time
 import traceback
 
+import subprocess
+
 from q5lane import (CONNECT, INST, LINE_IN, HP_MUTE, READOUT, Device, Gadget, Panel, check, level_bytes,
-                    panel_ports, shuffle_seed, source_bytes, wait_until)
+                    panel_ports, shuffle_seed, source_bytes, wait_until, wine_ports)
+
+WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tools/windows/wine.sh")
 
 # A point of the knob away from the read-out: a click there focuses it.
 KNOB_RING = (160, 90)
@@ -31,6 +42,7 @@ class Lane:
         self.gadget = Gadget()
         self.device = Device(device_program, "Q5Gadget")
         self.panel = None
+        self.ports = panel_ports    # the ports the panel has open on the Q5
         self.readouts = {}      # level in tenths -> pixels of the read-out showing it
         self.checked_bytes = 0
         self.figures = {}
@@ -52,7 +64,7 @@ class Lane:
 
     def settle_connected(self):
         wait_until(self.panel.veil_down, "the veil to fade out", 90)
-        ports = panel_ports()
+        ports = self.ports()
         check(len(ports) == 2, "connected with the sequencer ports %s, expected one input and one output" % ports)
 
     def settle_unplugged(self, what):
@@ -69,7 +81,17 @@ class Lane:
         self.panel.keys("Return")
 
     def remember_readout(self, tenths):
-        crop = self.panel.crop(READOUT)
+        """What the read-out shows once it has stopped changing: the veil's
+        fade may still be drawing its last frames over it."""
+        previous = []
+
+        def unchanged():
+            crop = self.panel.crop(READOUT)
+            same = previous == [crop]
+            previous[:] = [crop]
+            return same and crop
+
+        crop = wait_until(unchanged, "the read-out to stop changing", 30, 0.5)
         self.readouts.setdefault(tenths, crop)
         return crop
 
@@ -77,21 +99,38 @@ class Lane:
         return self.panel.crop(READOUT) == self.readouts[tenths]
 
     # -- scenarios -------------------------------------------------------
-    def plugged_at_start(self):
+    def plugged_at_start(self, command=None, name="panel"):
         self.device.set_state(123, 0, 0, inst=1, line=0)
         self.gadget.plug()
         wait_until(self.gadget.host_card_present, "the host's sound card for the Q5", 60)
         self.device.clear()
         started = time.monotonic()
-        self.start_panel()
-        wait_until(lambda: CONNECT in self.device.messages(), "the connect message", 120)
-        self.figures["exec to connect message (s)"] = round(time.monotonic() - started, 2)
+        self.start_panel(command, name)
+        wait_until(lambda: CONNECT in self.device.messages(), "the connect message", 180)
+        self.figures["%s: exec to connect message (s)" % name] = round(time.monotonic() - started, 2)
         self.settle_connected()
         wait_until(lambda: self.panel.caption_on(INST), "the inst caption to light up", 30)
         check(not self.panel.caption_on(LINE_IN), "the line-in caption is lit as well")
         self.expect_messages([CONNECT], "exactly one connect message and no echo")
         self.remember_readout(123)
-        self.panel.screenshot(self.results + "/connected.png")
+        self.panel.screenshot("%s/%s-connected.png" % (self.results, name))
+
+    def windows_plugged_at_start(self, exe):
+        """The Windows panel under Wine, the device plugged in before it starts."""
+        if self.panel is not None and self.panel.alive():
+            check(self.panel.quit(60) == 0, "the panel before the Windows one did not quit cleanly")
+        # Its read-out draws with the Windows build's own text rendering.
+        self.readouts = {}
+        self.ports = wine_ports
+        os.environ.setdefault("WINEPREFIX", os.environ.get("Q5_WINE_PREFIX_DIR", ""))
+        # Wine's own start, apart from the panel's.
+        started = time.monotonic()
+        subprocess.run(["wineserver", "-p"], check=True)
+        subprocess.run([WINE, "cmd", "/c", "exit"], check=True, stdout=subprocess.DEVNULL)
+        self.figures["Wine's first program (s)"] = round(time.monotonic() - started, 2)
+        # Which thread faults, should one: see windows_quit_when_asked.
+        os.environ["WINEDEBUG"] = "-all,+seh,+thread"
+        self.plugged_at_start([WINE, exe], "windows-panel")
 
     def user_changes(self):
         p, d = self.panel, self.device
@@ -240,6 +279,27 @@ class Lane:
         status = self.panel.quit(timeout=60)
         check(status == 0, "the panel quit with exit status %d" % status)
 
+    def windows_quit_when_asked(self):
+        status = self.panel.quit(timeout=60)
+        # With Wine's exception channel on, the framework's debug output is
+        # in the log.
+        log = open(self.panel.log.name, errors="replace").read()
+        for bad in ("JUCE Assertion failure", "Leaked objects"):
+            check(bad not in log, "the Windows panel: %s in its log" % bad)
+        if status == 0:
+            return
+        # Wine 8's MIDI driver can fault as any program that used it ends:
+        # its notify thread wakes into what the driver's unloading has taken
+        # away (a program that only counts the ports does the same here).
+        # Only that fault is let through, told by the thread's own name; a
+        # fault of the program's own would end it with its exception code.
+        notify = re.findall(r'^([0-9a-f]+):trace:thread:SetThreadDescription \(.*L"winealsa_midi_notify"\)', log, re.M)
+        faults = set(re.findall(r'^([0-9a-f]+):trace:seh:handle_syscall_fault code=', log, re.M))
+        check(status == -signal.SIGSEGV and faults and faults <= set(notify),
+              "the panel quit with exit status %d (faults in threads %s, Wine's MIDI notify thread %s)"
+              % (status, sorted(faults), notify))
+        self.figures["Windows panel's end under Wine"] = "Wine's MIDI notify thread faulted as the program ended"
+
     def quit_mid_flood(self, binary, name):
         d = self.device
         if self.panel is not None and self.panel.alive():
@@ -300,6 +360,7 @@ def main():
     panel_binary, device_program, results = sys.argv[1:4]
     asan_binary = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] != "-" else None
     soak_cycles = int(sys.argv[5]) if len(sys.argv) > 5 else 12
+    windows_exe = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] != "-" else None
     seed = shuffle_seed()
     print("lane: random seed %d (Q5_LANE_SEED)" % seed, flush=True)
     lane = Lane(panel_binary, device_program, results)
@@ -318,6 +379,13 @@ def main():
     if asan_binary:
         steps.append(("quit in a flood, address-sanitized panel",
                       lambda: lane.quit_mid_flood(asan_binary, "panel-asan")))
+    if windows_exe:
+        steps += [
+            ("Windows panel: plugged at start", lambda: lane.windows_plugged_at_start(windows_exe)),
+            ("Windows panel: user changes reach the device", lane.user_changes),
+            ("Windows panel: device's knob", lane.device_knob),
+            ("Windows panel: quit when asked", lane.windows_quit_when_asked),
+        ]
     # Q5_LANE_ONLY='a|b' runs the first step and the named ones, to chase one fault.
     only = [n for n in os.environ.get("Q5_LANE_ONLY", "").split("|") if n]
     unknown = [n for n in only if n not in [step[0] for step in steps]]
@@ -350,6 +418,8 @@ def main():
         print("lane: figure %s: %s" % (key, value), flush=True)
     print("lane: bytes checked at the device: %d" % lane.checked_bytes, flush=True)
     lane.device.close()
+    if windows_exe:
+        subprocess.run(["wineserver", "-k"], check=False)
     print("%d passed, %d failed" % (passed, failed), flush=True)
     return 1 if failed else 0
 
