@@ -6,7 +6,10 @@
 #   - resident memory 3 s after the window is mapped,
 #   - CPU (every thread's, as % of one core) and wake-ups per second (every
 #     thread's voluntary context switches) over 10 s idle: shown; hidden by
-#     the panel's close button; minimised by its minimise button.
+#     the panel's close button; minimised by its minimise button. Idle starts
+#     SETTLE_SECONDS (default 8) after the window was mapped or changed: for
+#     the first few seconds the window manager, the tray host and the
+#     framework's last repaint work still wake a program.
 # A bare JUCE window of the same size is measured in the same run as the
 # floor, twice: "stock" on the framework as Debian ships it (built here on
 # first use from tools/bare_window/), "bare" on this build's patched copy.
@@ -34,6 +37,7 @@ build=${1:-build}
 type=${TYPE:-RelWithDebInfo}
 runs=${RUNS:-5}
 idle=${IDLE_SECONDS:-10}
+settle=${SETTLE_SECONDS:-8}
 
 if [ -z "${Q5_MEASURE_INNER:-}" ]; then
     if [ "$fonts" = 1 ]; then
@@ -126,12 +130,13 @@ run_shown() { # mode title command...
     read -r pid map_ms < <(/usr/bin/python3 "$here/launch-timed.py" "$title" "$@")
     sleep 3
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+    sleep $((settle > 3 ? settle - 3 : 0))
     shown=$(/usr/bin/python3 "$here/idle-cost.py" "$pid" "$idle")
     if [ "$mode" = panel ]; then
         w=$(panel_window "$pid")
         click_panel "$w" 466 62
         within 3000 unmapped "$w" || { echo "close did not hide the panel" >&2; exit 1; }
-        sleep 4
+        sleep "$settle"
         hidden=$(/usr/bin/python3 "$here/idle-cost.py" "$pid" "$idle")
         echo "$map_ms $rss $shown $hidden"
     else
@@ -149,7 +154,7 @@ run_minimised() { # title command...
     w=$(panel_window "$pid")
     click_panel "$w" 444 67
     within 3000 iconic "$w" || { echo "the minimise button did not minimise the panel" >&2; exit 1; }
-    sleep 4
+    sleep "$settle"
     result=$(/usr/bin/python3 "$here/idle-cost.py" "$pid" "$idle")
     stop "$pid"
     echo "$result"
@@ -183,13 +188,13 @@ for i in $(seq "$runs"); do
     echo "run $i of $runs done" >&2
 done
 
-python3 - "$results" "$fonts" "$idle" "${also[@]}" <<'PY'
+python3 - "$results" "$fonts" "$idle" "$settle" "${also[@]}" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     name, *values = line.split()
     rows.setdefault(name, []).append(list(map(float, values)))
-fonts, idle, also = sys.argv[2] == "1", sys.argv[3], sys.argv[4:]
+fonts, idle, settle, also = sys.argv[2] == "1", sys.argv[3], sys.argv[4], sys.argv[5:]
 
 def col(name, i): return [r[i] for r in rows[name]]
 def fmt(v, scale=1.0, digits=3): return " / ".join("%.*g" % (digits, x * scale) for x in (min(v), statistics.median(v), max(v)))
@@ -212,7 +217,8 @@ for name in [k for k in labels if k in rows]:
         ratio = " (%.2fx, %.2fx)" % (med(name, 0) / med(floor, 0), med(name, 1) / med(floor, 1))
     print("| %s%s | %s | %s |" % (labels[name], ratio, fmt(col(name, 0), digits=3), fmt(col(name, 1), 1 / 1024)))
 print()
-print("Idle over %s s: CPU (%% of one core, all threads) and wake-ups per second (all threads):" % idle)
+print("Idle over %s s, from %s s after the window was mapped or changed: CPU (%% of one core, all threads) "
+      "and wake-ups per second (all threads):" % (idle, settle))
 print()
 print("| program | state | CPU (%) | wake-ups/s |")
 print("|---|---|---|---|")
