@@ -91,14 +91,17 @@ namespace
 // icon's menu with the right button, a plain right click does too.
 bool opensMenu(const juce::ModifierKeys& mods)
 {
-#if JUCE_WINDOWS
-    constexpr bool rightButtonToo = true;
-#else
-    constexpr bool rightButtonToo = false;
-#endif
     const auto flags = mods.getRawFlags();
-    return flags == juce::ModifierKeys::leftButtonModifier ||
-           (rightButtonToo && flags == juce::ModifierKeys::rightButtonModifier);
+#if JUCE_WINDOWS
+    // The tray reports only left and right presses, along with whatever other
+    // button the system believes held. Under Wine that can be one let go over
+    // a menu as it closed, whose release Wine dropped: no reason to ignore
+    // the click.
+    const auto opening = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
+    return (flags & ~juce::ModifierKeys::allMouseButtonModifiers) == 0 && (flags & opening) != 0;
+#else
+    return flags == juce::ModifierKeys::leftButtonModifier;
+#endif
 }
 } // namespace
 
@@ -114,6 +117,9 @@ void TrayIcon::mouseDown(const juce::MouseEvent& event)
         juce::MenuBarModel::setMacMainMenu(menuBar.get(), nullptr, {});
     }
     showDropdownMenu(trayMenu.menu);
+#elif JUCE_WINDOWS
+    // The menu opens as the button is let go, as the system's own tray menus do.
+    menuPressed = true;
 #else
     // No drop-down from the status item here: the same menu, at the icon.
     trayMenu.menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this));

@@ -21,6 +21,10 @@ public:
     void setIconImage(const juce::Image& colourImage, const juce::Image& templateImage);
 
     void mouseDown(const juce::MouseEvent& event) override;
+#if JUCE_WINDOWS
+    // The menu opens as a press that asks for it is let go (TrayMenu_windows.cpp).
+    void mouseUp(const juce::MouseEvent& event) override;
+#endif
 #if JUCE_LINUX || JUCE_BSD
     void paint(juce::Graphics& g) override;
 #endif
@@ -54,6 +58,10 @@ public:
     void showMainWindow();
 
 private:
+#if JUCE_WINDOWS
+    // A press asked for the menu; its release opens it.
+    bool menuPressed = false;
+#endif
 #if JUCE_LINUX || JUCE_BSD
     // Dealings with the X11 tray host and window manager (TrayHost_linux.h).
     class X11Host;

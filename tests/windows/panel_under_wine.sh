@@ -2,10 +2,13 @@
 # The Windows panel under Wine on an X server with a window manager: the
 # window maps with its shape; the tray icon shows the emblem, and its menu
 # opens on a left and on a right click and closes when another program is
-# clicked; the settings menu switches the Run value on and off; "Exit" ends
-# the program with code 0. The tray is Wine's own notification area, a
-# window as Windows' is: under Wine 8 clicks on an icon docked in an X tray
-# host never reach Wine's icon (tray_docks_under_wine.sh shows the docking).
+# clicked; the close button hides the panel and the menu's "Show" brings it
+# back where it was, round after round; the settings menu switches the Run
+# value on and off; "Exit" ends the program with code 0. The icon's menu is
+# the system's own, an X window of the program as the framework's menus are.
+# The tray is Wine's own notification area, a window as Windows' is: under
+# Wine 8 clicks on an icon docked in an X tray host never reach Wine's icon
+# (tray_docks_under_wine.sh shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 app=$1
@@ -43,6 +46,34 @@ menus() {
     done 2>/dev/null | sort -rn | cut -d' ' -f2
     return 0
 }
+# Under load a menu can be mapped before it has its size, smaller than its
+# shadow: it is chosen from once its place and size have held still.
+menu_geometry() {
+    local m
+    m=$(menus | head -1)
+    [ -n "$m" ] && echo "$m $(attr "$m" "Absolute upper-left X") $(attr "$m" "Absolute upper-left Y")" \
+        "$(attr "$m" Width) $(attr "$m" Height)"
+}
+menu_still() {
+    local before
+    before=$(menu_geometry) || return 1
+    sleep 0.1
+    [ "$(menu_geometry)" = "$before" ]
+}
+choose() {
+    local menu x y h
+    within 3000 menu_still || fail "no menu held still to choose item $1 from"
+    menu=$(menus | head -1)
+    x=$(($(attr "$menu" "Absolute upper-left X") + $(attr "$menu" Width) / 2))
+    h=$(attr "$menu" Height)
+    y=$(($(attr "$menu" "Absolute upper-left Y") + (2 * $1 - 1) * h / 4))
+    xdotool mousemove "$x" "$y"
+    # The framework's menus ignore a release within their first quarter second.
+    sleep 0.4
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+}
 
 # --- the shape: the desktop shows through the corners, the body is drawn
 settled() { [ "$(screen_pixel $((x + 290)) $((y + 150)))" != "$background" ]; }
@@ -78,13 +109,27 @@ for button in 1 3; do
     within 3000 no_menu || fail "the menu stayed after a click elsewhere (button $button)"
 done
 
-# --- the settings menu's one item switches the Run value on and off; the
-# value holds the program's quoted path
+# --- the close button hides the panel; the icon's menu still opens, and its
+# "Show" brings the panel back where it was
 click_panel() {
     xdotool mousemove --window "$main" "$1" "$2"
     sleep 0.15
     xdotool click 1
 }
+hidden() { ! viewable "$main"; }
+for round in 1 2 3; do
+    click_panel 466 62
+    within 3000 hidden || fail "the close button did not hide the panel (round $round)"
+    click_icon click 1
+    within 3000 menu_shown || fail "no tray menu to show the panel with (round $round)"
+    choose 1
+    within 3000 viewable "$main" || fail "Show did not bring the panel back (round $round)"
+    within 3000 no_menu || fail "the tray menu stayed after Show was chosen (round $round)"
+    [ "$(position "$main")" = "$x,$y" ] || fail "Show put the panel at $(position "$main"), not $x,$y (round $round)"
+done
+
+# --- the settings menu's one item switches the Run value on and off; the
+# value holds the program's quoted path
 value_name="Q5 Control Panel"
 wine_run reg delete "$run_key" /v "$value_name" /f >/dev/null 2>&1 || true
 expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\""
