@@ -100,6 +100,20 @@ private:
     juce::Label status;
 };
 
+// The virtual device's window. Windows gives no title bar a minimise button
+// without a close one; closing it ends the demo.
+class ControlsWindow final : public juce::DocumentWindow
+{
+public:
+    ControlsWindow()
+        : juce::DocumentWindow("Virtual Q5", juce::Colour(0xFF2A2A2A),
+                               juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+    {
+    }
+
+    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+};
+
 class DemoApplication final : public juce::JUCEApplication
 {
 public:
@@ -114,8 +128,7 @@ public:
         bus.setAnnouncesChanges(true);
         panelWindow = std::make_unique<NewProjectApplication::MainWindow>(getApplicationName(), bus);
 
-        controlsWindow = std::make_unique<juce::DocumentWindow>("Virtual Q5", juce::Colour(0xFF2A2A2A),
-                                                                juce::DocumentWindow::minimiseButton);
+        controlsWindow = std::make_unique<ControlsWindow>();
         controlsWindow->setUsingNativeTitleBar(true);
         controlsWindow->setContentOwned(new DeviceControls(bus, device), true);
         controlsWindow->setTopLeftPosition(20, 20);
