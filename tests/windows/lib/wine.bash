@@ -6,6 +6,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../program/lib/scratch.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/../../program/lib/x11-checks.bash"
 export Q5_WINE_PREFIX_DIR=${Q5_WINE_PREFIX_DIR:-$(realpath "$BUILD")/wineprefix}
 export WINEPREFIX=$Q5_WINE_PREFIX_DIR
+# Wine's exception channel carries the programs' debug output, where the
+# framework reports a failed assertion: check_no_faults reads it there.
+export WINEDEBUG=${WINEDEBUG:--all,warn+seh}
 # Runs through exec, so a program started in the background has $! as its pid.
 wine_sh=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../../tools/windows/wine.sh")
 wine_run() { "$wine_sh" "$@"; }
