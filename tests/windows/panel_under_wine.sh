@@ -46,34 +46,6 @@ menus() {
     done 2>/dev/null | sort -rn | cut -d' ' -f2
     return 0
 }
-# Under load a menu can be mapped before it has its size, smaller than its
-# shadow: it is chosen from once its place and size have held still.
-menu_geometry() {
-    local m
-    m=$(menus | head -1)
-    [ -n "$m" ] && echo "$m $(attr "$m" "Absolute upper-left X") $(attr "$m" "Absolute upper-left Y")" \
-        "$(attr "$m" Width) $(attr "$m" Height)"
-}
-menu_still() {
-    local before
-    before=$(menu_geometry) || return 1
-    sleep 0.1
-    [ "$(menu_geometry)" = "$before" ]
-}
-choose() {
-    local menu x y h
-    within 3000 menu_still || fail "no menu held still to choose item $1 from"
-    menu=$(menus | head -1)
-    x=$(($(attr "$menu" "Absolute upper-left X") + $(attr "$menu" Width) / 2))
-    h=$(attr "$menu" Height)
-    y=$(($(attr "$menu" "Absolute upper-left Y") + (2 * $1 - 1) * h / 4))
-    xdotool mousemove "$x" "$y"
-    # The framework's menus ignore a release within their first quarter second.
-    sleep 0.4
-    xdotool mousedown 1
-    sleep 0.1
-    xdotool mouseup 1
-}
 
 # --- the shape: the desktop shows through the corners, the body is drawn
 settled() { [ "$(screen_pixel $((x + 290)) $((y + 150)))" != "$background" ]; }

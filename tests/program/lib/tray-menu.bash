@@ -31,9 +31,25 @@ click_icon() {
     xdotool "$@"
 }
 
+# The shown menu's window, place and size. Under load a menu can be mapped
+# before it has its size: it is chosen from once these have held still.
+menu_geometry() {
+    local m
+    m=$(menus | head -1)
+    [ -n "$m" ] && echo "$m $(attr "$m" "Absolute upper-left X") $(attr "$m" "Absolute upper-left Y")" \
+        "$(attr "$m" Width) $(attr "$m" Height)"
+}
+menu_still() {
+    local before
+    before=$(menu_geometry) || return 1
+    sleep 0.1
+    [ "$(menu_geometry)" = "$before" ]
+}
+
 # Chooses an item of the shown menu: 1 is the upper half, 2 the lower.
 choose() {
     local menu x y h
+    within 3000 menu_still || fail "no menu held still to choose item $1 from"
     menu=$(menus | head -1)
     x=$(( $(attr "$menu" "Absolute upper-left X") + $(attr "$menu" Width) / 2 ))
     h=$(attr "$menu" Height)
