@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Inside the USB lane's guest: what the shipped panel costs while connected
-to the emulated Q5 and nothing happens. Prints "<cpu %> <wake-ups/s>" for
-each of RUNS windows of SECONDS, the panel shown. A measurement, not a test:
-the guest runs under software emulation, so its CPU figures are the
-emulated machine's; the wake-ups are the panel's own.
+to the emulated Q5 and nothing happens, then, as the baseline measured on
+the same emulated machine, after the Q5 is unplugged. Prints "<cpu %>
+<wake-ups/s>" for each of RUNS windows of SECONDS, the panel shown. A
+measurement, not a test: the guest runs under software emulation, so its CPU
+figures are the emulated machine's; the wake-ups are the panel's own.
     idle.py PANEL DEVICE RESULTS RUNS SECONDS
 """
 import os
@@ -11,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from q5lane import Device, Gadget, Panel, wait_until
+from q5lane import Device, Gadget, Panel, panel_ports, wait_until
 
 panel_binary, device_program, results, runs, seconds = sys.argv[1:6]
 here = os.path.dirname(os.path.abspath(__file__))
@@ -24,8 +25,9 @@ device = Device(device_program, "Q5Gadget")
 panel = Panel(panel_binary, os.path.join(results, "idle.log"))
 wait_until(lambda: device.state()["connects"] >= 1, "the panel's connect message", 120, 0.2)
 wait_until(panel.veil_down, "the veil to go", 60, 0.2)
-# The fade's last ticks, then the rest.
-time.sleep(3)
+# The fade's last ticks and the window's last repaint work, then the rest.
+settle = 8
+time.sleep(settle)
 print("idle: connected after %.1f s of guest uptime" % float(open("/proc/uptime").read().split()[0]), flush=True)
 for run in range(int(runs)):
     out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
@@ -36,5 +38,14 @@ out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), sec
                      capture_output=True, text=True).stdout.rstrip()
 print("\n".join("idle: by thread: " + line.strip() for line in out.splitlines()[1:]), flush=True)
 print("idle: connect messages at the device: %d" % device.state()["connects"], flush=True)
+
+gadget.unplug()
+wait_until(panel.veil_up, "the veil after the unplug", 60, 0.2)
+wait_until(lambda: panel_ports() == [], "the panel's ports to close", 30, 0.2)
+time.sleep(settle)
+for run in range(int(runs)):
+    out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
+                         capture_output=True, text=True).stdout.strip()
+    print("idle: unplugged, shown, run %d: %s" % (run + 1, out), flush=True)
 panel.process.terminate()
 device.close()
