@@ -25,14 +25,18 @@ device = Device(device_program, "Q5Gadget")
 panel = Panel(panel_binary, os.path.join(results, "idle.log"))
 wait_until(lambda: device.state()["connects"] >= 1, "the panel's connect message", 120, 0.2)
 wait_until(panel.veil_down, "the veil to go", 60, 0.2)
-# The fade's last ticks and the window's last repaint work, then the rest.
-settle = 8
-time.sleep(settle)
-print("idle: connected after %.1f s of guest uptime" % float(open("/proc/uptime").read().split()[0]), flush=True)
-for run in range(int(runs)):
-    out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
-                         capture_output=True, text=True).stdout.strip()
-    print("idle: connected, shown, run %d: %s" % (run + 1, out), flush=True)
+
+
+def measure(state):
+    # The fade's last ticks and the window's last repaint work, then the rest.
+    time.sleep(8)
+    for run in range(int(runs)):
+        out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
+                             capture_output=True, text=True).stdout.strip()
+        print("idle: %s, shown, run %d: %s" % (state, run + 1, out), flush=True)
+
+
+measure("connected")
 # Which threads the wake-ups belong to, over one more window.
 out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds, "--threads"],
                      capture_output=True, text=True).stdout.rstrip()
@@ -42,10 +46,6 @@ print("idle: connect messages at the device: %d" % device.state()["connects"], f
 gadget.unplug()
 wait_until(panel.veil_up, "the veil after the unplug", 60, 0.2)
 wait_until(lambda: panel_ports() == [], "the panel's ports to close", 30, 0.2)
-time.sleep(settle)
-for run in range(int(runs)):
-    out = subprocess.run(["/usr/bin/python3", idle_cost, str(panel.process.pid), seconds],
-                         capture_output=True, text=True).stdout.strip()
-    print("idle: unplugged, shown, run %d: %s" % (run + 1, out), flush=True)
+measure("unplugged")
 panel.process.terminate()
 device.close()

@@ -138,8 +138,9 @@ class Gadget:
             return False
 
 
-def sequencer_ports(client_name):
-    """The ports the ALSA sequencer lists for a client, by the client's name."""
+def sequencer_ports(client_name, connected_only=False):
+    """The ports the ALSA sequencer lists for a client, by the client's name;
+    with connected_only, those with a connection."""
     try:
         text = open("/proc/asound/seq/clients").read()
     except OSError:
@@ -150,7 +151,11 @@ def sequencer_ports(client_name):
         if client:
             inside = client.group(1) == client_name
         elif inside and line.strip().startswith("Port "):
-            ports.append(line.strip())
+            if not connected_only:
+                ports.append(line.strip())
+            port = line.strip()
+        elif inside and connected_only and line.strip().startswith(("Connecting To", "Connected From")):
+            ports.append(port)
     return ports
 
 
@@ -162,17 +167,7 @@ def panel_ports():
 def wine_ports():
     """Wine's MIDI driver keeps its two ports for the life of the program;
     the ones the panel opened are those connected to the Q5."""
-    text = open("/proc/asound/seq/clients").read()
-    ports, inside = [], False
-    for line in text.splitlines():
-        client = re.match(r'^Client\s+\d+ : "(.*)"', line)
-        if client:
-            inside = client.group(1) == "WINE midi driver"
-        elif inside and line.strip().startswith("Port "):
-            port = line.strip()
-        elif inside and line.strip().startswith(("Connecting To", "Connected From")):
-            ports.append(port)
-    return ports
+    return sequencer_ports("WINE midi driver", connected_only=True)
 
 
 # Panel coordinates of what the checks look at.

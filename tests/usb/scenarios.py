@@ -16,11 +16,10 @@ import os
 import random
 import re
 import signal
+import subprocess
 import sys
 import time
 import traceback
-
-import subprocess
 
 from q5lane import (CONNECT, INST, LINE_IN, HP_MUTE, READOUT, Device, Gadget, Panel, check, level_bytes,
                     panel_ports, shuffle_seed, source_bytes, wait_until, wine_ports)
