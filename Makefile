@@ -83,10 +83,13 @@ test-tsan: deps
 test-usb: build build-asan windows
 	@tests/usb/run.sh $(BUILD) build-asan $(WIN_BUILD)
 
-# The panel on a Wayland desktop: sway with XWayland and waybar as its tray.
-# (The X11 desktops, openbox and i3, are among the program tests.)
+# The panel on the desktops people run, each in a session of its own: sway
+# with XWayland and waybar as its tray, GNOME Shell (X11 and Wayland) with its
+# AppIndicator extension, KDE Plasma. (openbox and i3 are among the program
+# tests.)
+DESKTOP_LANES ?= sway
 test-desktop: build
-	@tests/desktop/run.sh "$(APP)"
+	@tests/desktop/run.sh "$(APP)" $(DESKTOP_LANES)
 
 # The incoming path under libFuzzer: a short run in the tests, a long one here.
 FUZZ_SECONDS ?= 600

@@ -1,43 +1,73 @@
 #!/usr/bin/env bash
-# The desktop lane's Wayland half: the built panel under sway and waybar. sway
-# refuses to run as root, so as root the session runs as a throwaway user
-# made for it and removed afterwards.
-#   tests/desktop/run.sh <app binary>
+# The desktop lanes: the built panel on the desktops people run, each in a
+# session of its own. sway (Wayland, waybar as its tray) refuses to run as
+# root, and a root GNOME session is marked as such on screen, so as root
+# each session runs as a throwaway user made for it and removed afterwards.
+#   tests/desktop/run.sh <app binary> [lane ...]
+# Lanes: sway, gnome-x11, gnome-wayland, plasma (default: all of them). Each
+# is <lane>_session.sh beside this script.
 set -euo pipefail
 app=$1
+shift
+lanes=("$@")
+[ ${#lanes[@]} -gt 0 ] || lanes=(sway gnome-x11 gnome-wayland plasma)
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$app" ] || { echo "no panel at $app" >&2; exit 1; }
 
-dir=$(mktemp -d /tmp/q5-desktop-XXXXXX)
+dir=""
 user=""
 cleanup() {
     if [ -n "$user" ]; then
         pkill -KILL -u "$user" 2>/dev/null || true
         sleep 0.2
+        userdel "$user" 2>/dev/null || true
     fi
-    # Q5_KEEP=FOLDER keeps the session's files: logs and screenshots.
-    if [ -n "${Q5_KEEP:-}" ]; then cp -r "$dir" "$Q5_KEEP"; fi
-    [ -n "$user" ] && userdel "$user" 2>/dev/null
-    rm -rf "$dir"
+    if [ -n "$dir" ]; then
+        # Q5_KEEP=FOLDER keeps each session's files: logs and screenshots.
+        if [ -n "${Q5_KEEP:-}" ]; then mkdir -p "$Q5_KEEP" && cp -r "$dir" "$Q5_KEEP/"; fi
+        rm -rf "$dir"
+    fi
+    dir="" user=""
 }
 trap cleanup EXIT
 
 # The session's folder holds the panel and the scripts, so that the user can
 # reach them wherever this checkout is.
-cp "$app" "$dir/panel"
-wayland-scanner client-header "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer-client.h"
-wayland-scanner private-code "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer.c"
-cc -Wall -Wextra -O1 -I"$dir" -o "$dir/pointer" "$here/pointer/pointer.c" "$dir/virtual-pointer.c" -lwayland-client
-cp -r "$here/sway_session.sh" "$here/lib" "$dir/"
-mkdir -p "$dir/program/lib"
-cp "$here/../program/lib/x11-checks.bash" "$here/../program/lib/wm_tree.py" "$dir/program/lib/"
-chmod 700 "$dir"
+prepare() {
+    dir=$(mktemp -d "/tmp/q5-$1-XXXXXX")
+    cp "$app" "$dir/panel"
+    cp "$here/$1_session.sh" "$dir/"
+    cp -r "$here/lib" "$dir/"
+    mkdir -p "$dir/program/lib"
+    cp "$here/../program/lib/x11-checks.bash" "$here/../program/lib/wm_tree.py" "$dir/program/lib/"
+    if [ "$1" = sway ]; then
+        wayland-scanner client-header "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer-client.h"
+        wayland-scanner private-code "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer.c"
+        cc -Wall -Wextra -O1 -I"$dir" -o "$dir/pointer" "$here/pointer/pointer.c" "$dir/virtual-pointer.c" -lwayland-client
+    fi
+    chmod 700 "$dir"
+    if [ "$(id -u)" -eq 0 ]; then
+        user=q5desk$$
+        useradd --no-create-home --home-dir "$dir" --shell /bin/bash "$user"
+        chown -R "$user": "$dir"
+    fi
+}
 
-if [ "$(id -u)" -eq 0 ]; then
-    user=q5desk$$
-    useradd --no-create-home --home-dir "$dir" --shell /bin/bash "$user"
-    chown -R "$user": "$dir"
-    runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 bash "$dir/sway_session.sh" "$dir"
-else
-    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 bash "$dir/sway_session.sh" "$dir"
-fi
+# Runs a session script as the session's user, with a clean environment.
+as_user() {
+    if [ -n "$user" ]; then
+        runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+    else
+        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+    fi
+}
+
+for lane in "${lanes[@]}"; do
+    [ -f "$here/${lane}_session.sh" ] || { echo "no desktop lane \"$lane\"" >&2; exit 1; }
+    start=$(date +%s)
+    echo "--- desktop lane: $lane"
+    prepare "$lane"
+    as_user bash "$dir/${lane}_session.sh" "$dir"
+    echo "--- desktop lane $lane passed in $(($(date +%s) - start)) s"
+    cleanup
+done
