@@ -56,6 +56,10 @@ foreach(icon IN LISTS Q5_ICONS)
     endif()
     install(FILES "${icon}" DESTINATION "share/icons/hicolor/${size}/apps" RENAME "${Q5_APP_ID}.png")
 endforeach()
+# The tray's symbolic icon, for hosts that look the item's icon up in the
+# theme without the folder the running panel names.
+install(FILES "${Q5_RESOURCE_DIR}/svg_TrayIconSymbolic.svg" DESTINATION share/icons/hicolor/symbolic/apps
+    RENAME "${Q5_APP_ID}-symbolic.svg")
 
 install(FILES
     "${PROJECT_SOURCE_DIR}/LICENSE"

@@ -1,10 +1,12 @@
 // The tray's D-Bus pieces on a private bus: the menu a host reads and
 // clicks, the item's picture format, and the connection in the message loop.
 
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 #include "dbus/BusConnection.h"
 #include "dbus/DBusMenu.h"
+#include "dbus/IconThemeFolder.h"
 #include "dbus/StatusNotifierItem.h"
 
 #include <BinaryData.h>
@@ -13,10 +15,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 
 using q5::dbus::BusConnection;
 using q5::dbus::DBusMenu;
+using q5::dbus::IconThemeFolder;
 using q5::dbus::StatusNotifierItem;
 
 TEST(StatusNotifierPixmap, StraightArgbInNetworkByteOrder)
@@ -87,60 +91,6 @@ TEST(StatusNotifierPixmap, EverySizeFromTheTrayArt)
 
 namespace
 {
-// A dbus-daemon of the test's own, gone with the fixture.
-class PrivateBus : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        juce::ChildProcess daemon;
-        ASSERT_TRUE(daemon.start(
-            juce::StringArray{"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
-        const auto lines = juce::StringArray::fromLines(daemon.readAllProcessOutput().trim());
-        ASSERT_EQ(lines.size(), 2) << lines.joinIntoString("|");
-        address = lines[0].trim();
-        daemonPid = lines[1].getIntValue();
-        ASSERT_GT(daemonPid, 0);
-    }
-
-    void TearDown() override
-    {
-        if (daemonPid > 0)
-            ::kill(daemonPid, SIGTERM);
-    }
-
-    // Calls a method and runs the loop until its answer; nullptr on none.
-    template <typename... Args>
-    sd_bus_message* call(BusConnection& from, const char* destination, const char* path,
-                         const char* interface, const char* member, const char* types, Args... args)
-    {
-        if (reply != nullptr)
-            sd_bus_message_unref(reply);
-        reply = nullptr;
-        auto slot = from.callMethod(
-            destination, path, interface, member,
-            [this](sd_bus_message* m)
-            {
-                reply = sd_bus_message_ref(m);
-                return 0;
-            },
-            types, args...);
-        EXPECT_NE(slot, nullptr);
-        testsupport::runUntil([this] { return reply != nullptr; });
-        return reply;
-    }
-
-    ~PrivateBus() override
-    {
-        if (reply != nullptr)
-            sd_bus_message_unref(reply);
-    }
-
-    juce::String address;
-    int daemonPid = 0;
-    sd_bus_message* reply = nullptr;
-};
-
 const char* uniqueNameOf(BusConnection& connection)
 {
     const char* name = nullptr;
@@ -402,15 +352,16 @@ TEST_F(PrivateBus, AnItemWhoseNameIsTakenGoesByItsUniqueName)
     auto host = BusConnection::openAddress(address);
     ASSERT_TRUE(first != nullptr && second != nullptr && host != nullptr);
     StatusNotifierItem owner(*first, {});
-    const auto wellKnown = owner.busName();
+    const auto wellKnown = owner.wellKnownName();
     ASSERT_NE(call(*host, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                    "GetNameOwner", "s", wellKnown.toRawUTF8()),
               nullptr);
     ASSERT_FALSE(sd_bus_message_is_method_error(reply, nullptr));
 
     StatusNotifierItem refused(*second, {});
-    ASSERT_TRUE(testsupport::runUntil([&] { return refused.busName() == uniqueNameOf(*second); }));
-    EXPECT_EQ(owner.busName(), wellKnown);
+    ASSERT_TRUE(testsupport::runUntil([&] { return refused.wellKnownName().isEmpty(); }));
+    EXPECT_EQ(refused.uniqueName(), juce::String(uniqueNameOf(*second)));
+    EXPECT_EQ(owner.wellKnownName(), wellKnown);
 
     // A host reaches the refused item by that name.
     auto* answer =
@@ -499,4 +450,28 @@ TEST_F(PrivateBus, AConnectionEndedByAnEarlierCallbackOfTheSameTurnIsNotCalled)
     }
     ASSERT_TRUE(testsupport::runUntil([&] { return second == nullptr; }));
     EXPECT_EQ(heardBySecond, 0);
+}
+
+TEST(IconThemeFolder, PutsTheIconWhereHostsLookAndKeepsItCurrent)
+{
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("q5-runtime-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    const juce::File runtime(juce::String(mkdtemp(pattern.data())));
+    const auto svg = [](const char* text) { return juce::MemoryBlock(text, std::strlen(text)); };
+
+    EXPECT_EQ(IconThemeFolder::provideIn(runtime.getChildFile("absent"), "q5-test-symbolic", svg("<svg/>")),
+              "");
+
+    for (const auto* content : {"<svg>one</svg>", "<svg>two, longer</svg>"})
+    {
+        const auto folder = IconThemeFolder::provideIn(runtime, "q5-test-symbolic", svg(content));
+        ASSERT_EQ(folder, runtime.getChildFile("q5-control-panel/icons").getFullPathName());
+        for (const auto* place : {"q5-test-symbolic.svg", "hicolor/scalable/apps/q5-test-symbolic.svg"})
+            EXPECT_EQ(juce::File(folder).getChildFile(place).loadFileAsString(), content) << place;
+    }
+    // Nothing but the icons and their folders.
+    EXPECT_EQ(runtime.findChildFiles(juce::File::findFiles, true).size(), 2);
+    runtime.deleteRecursively();
 }

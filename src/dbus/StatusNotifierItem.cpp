@@ -62,6 +62,7 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
     SD_BUS_METHOD("Activate", "ii", "", activate, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("SecondaryActivate", "ii", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Scroll", "is", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("ProvideXdgActivationToken", "s", "", takeActivationToken, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("NewTitle", "", 0),
     SD_BUS_SIGNAL("NewIcon", "", 0),
     SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
@@ -75,9 +76,8 @@ StatusNotifierItem::StatusNotifierItem(BusConnection& connection, Appearance app
       name("org.kde.StatusNotifierItem-" + juce::String(static_cast<int>(getpid())) + "-1")
 {
     object = bus.addObject(objectPath, interfaceName, vtable, this);
-    // Watchers and hosts find the item by this name; the request goes out
-    // before any registration, so the bus has granted it by the time a
-    // watcher looks.
+    // The name the protocol gives an item, for hosts that look for items on
+    // the bus by themselves; the request goes out before any registration.
     // Not queued behind another owner: a refusal is answered at once.
     constexpr uint32_t doNotQueue = 4;
     nameRequest = bus.callMethod(
@@ -99,15 +99,16 @@ void StatusNotifierItem::nameAnswered(sd_bus_message* reply)
         return;
 
     // Another program has the name (one in a sandbox with process numbers of
-    // its own, say): the item goes by the connection's unique name, which
-    // watchers take as well, and registers again if it had already.
-    const char* unique = nullptr;
-    if (sd_bus_get_unique_name(bus.get(), &unique) < 0 || unique == nullptr)
-        return;
-    name = unique;
+    // its own, say): the item goes by the connection's unique name alone.
     ownsName = false;
-    if (askedWatcher)
-        registerWithWatcher();
+}
+
+juce::String StatusNotifierItem::uniqueName() const
+{
+    const char* unique = nullptr;
+    if (!bus.isConnected() || sd_bus_get_unique_name(bus.get(), &unique) < 0 || unique == nullptr)
+        return {};
+    return juce::String::fromUTF8(unique);
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -122,7 +123,6 @@ StatusNotifierItem::~StatusNotifierItem()
 
 void StatusNotifierItem::registerWithWatcher()
 {
-    askedWatcher = true;
     registration = bus.callMethod(
         watcherName, "/StatusNotifierWatcher", watcherName, "RegisterStatusNotifierItem",
         [this](sd_bus_message* reply)
@@ -131,7 +131,7 @@ void StatusNotifierItem::registerWithWatcher()
                 onRegistration(!sd_bus_message_is_method_error(reply, nullptr));
             return 0;
         },
-        "s", name.toRawUTF8());
+        "s", objectPath);
     if (registration == nullptr && onRegistration)
         onRegistration(false);
 }
@@ -151,6 +151,18 @@ int StatusNotifierItem::contextMenu(sd_bus_message*, void*, sd_bus_error* error)
     // of the framework's own, opened for a click the host took, would close
     // at once: it closes whenever the application does not have the focus.
     return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "the item's menu is at its Menu path");
+}
+
+int StatusNotifierItem::takeActivationToken(sd_bus_message* call, void*, sd_bus_error*)
+{
+    // Hosts hand over a Wayland activation token before they activate the
+    // item. The panel's window is an X11 one (under XWayland too), which
+    // has no use for it: "Show" already asks the window manager for the
+    // focus as a pager does, on the user's behalf.
+    const char* token = nullptr;
+    if (const auto r = sd_bus_message_read(call, "s", &token); r < 0)
+        return r;
+    return sd_bus_reply_method_return(call, "");
 }
 
 int StatusNotifierItem::ignore(sd_bus_message* call, void*, sd_bus_error*)
@@ -196,6 +208,8 @@ int StatusNotifierItem::itemProperty(sd_bus*, const char*, const char*, const ch
         return sd_bus_message_append(reply, "i", 0);
     if (name == "IconName")
         return sd_bus_message_append(reply, "s", look.iconName.toRawUTF8());
+    if (name == "IconThemePath")
+        return sd_bus_message_append(reply, "s", look.iconThemePath.toRawUTF8());
     if (name == "IconPixmap")
         return item.appendPixmaps(reply);
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap")

@@ -32,7 +32,10 @@ public:
         juce::String id;
         juce::String title;
         juce::String category;
+        // A themed icon, looked up in iconThemePath first where that is set;
+        // hosts that cannot find it draw the pixmaps.
         juce::String iconName;
+        juce::String iconThemePath;
         std::vector<Pixmap> pixmaps;
         juce::String toolTip;
         // The dbusmenu object of the item's menu.
@@ -52,18 +55,22 @@ public:
 
     // Registers with the watcher that now owns its well-known name; the
     // answer comes to onRegistration, true when the watcher took the item.
+    // The item is named by its object path, so the watcher takes the bus
+    // name from the call itself: nothing for it to look up or follow.
     void registerWithWatcher();
     std::function<void(bool)> onRegistration;
 
-    // The bus name the item is registered under: its well-known name, or the
-    // connection's unique name when another program holds that.
-    const juce::String& busName() const { return name; }
+    // The names a watcher may list the item under: the connection's unique
+    // name, and its well-known name (unless another program holds that).
+    juce::String uniqueName() const;
+    juce::String wellKnownName() const { return ownsName ? name : juce::String(); }
 
 private:
     static const sd_bus_vtable vtable[];
 
     static int activate(sd_bus_message* call, void* self, sd_bus_error* error);
     static int contextMenu(sd_bus_message* call, void* self, sd_bus_error* error);
+    static int takeActivationToken(sd_bus_message* call, void* self, sd_bus_error* error);
     static int ignore(sd_bus_message* call, void* self, sd_bus_error* error);
     static int itemProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                             sd_bus_message* reply, void* self, sd_bus_error* error);
@@ -77,7 +84,6 @@ private:
     Slot nameRequest;
     Slot registration;
     bool ownsName = true;
-    bool askedWatcher = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusNotifierItem)
 };

@@ -1,23 +1,13 @@
 #include "shell/Tray.h"
 
 #include "shell/AppVisibility.h"
-
-#include <BinaryData.h>
+#include "shell/TrayArt.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include "dbus/DBusMenu.h"
+#include "dbus/IconThemeFolder.h"
 #include "dbus/StatusNotifierItem.h"
 #endif
-
-namespace
-{
-juce::Image trayArt()
-{
-    // Decoded when asked, twice at most: the framework's image cache would
-    // keep a timer running for as long as the picture is in use.
-    return juce::ImageFileFormat::loadFrom(BinaryData::img_TrayIcon_png, BinaryData::img_TrayIcon_pngSize);
-}
-} // namespace
 
 Tray::Tray(juce::Component& panelToShow)
     : panel(panelToShow), recall(std::make_shared<PanelRecall>(panelToShow))
@@ -52,8 +42,7 @@ void Tray::use(Kind kind)
     {
         xembed = std::make_unique<TrayIcon>(panel);
         panel.addChildComponent(*xembed);
-        const auto art = trayArt();
-        xembed->setIconImage(art, art);
+        xembed->setIconImage(TrayArt::forBar(TrayIcon::barOfTray()), TrayArt::templateImage());
     }
 
     const bool changed = kind != current;
@@ -96,8 +85,12 @@ void Tray::openBus()
     StatusNotifierItem::Appearance look;
     look.id = look.title = "Q5 Control Panel";
     look.category = "Hardware";
-    look.iconName = "com.velmora.q5controlpanel";
-    look.pixmaps = StatusNotifierItem::pixmapsOf(trayArt(), {16, 22, 24, 32, 48, 64});
+    // Hosts that colour symbolic icons to suit their bar find this one by
+    // name; the others draw the pictures, which read on any bar.
+    look.iconName = TrayArt::symbolicIconName;
+    look.iconThemePath = IconThemeFolder::provide(look.iconName, TrayArt::symbolicSvg());
+    look.pixmaps =
+        StatusNotifierItem::pixmapsOf(TrayArt::forBar(TrayArt::Bar::unknown), {16, 22, 24, 32, 48, 64});
     look.toolTip = "Show the panel or exit";
     look.menuPath = busMenu->path();
     item = std::make_unique<StatusNotifierItem>(*bus, std::move(look));
@@ -105,63 +98,92 @@ void Tray::openBus()
     item->onActivate = bringBack;
     item->onRegistration = [this](bool accepted) { registered(accepted); };
 
-    // A watcher coming, going or restarting; then whether one is there now.
-    const juce::String watcher = StatusNotifierItem::watcherName;
-    watcherChanges = bus->watchNameOwner(watcher, [this](bool owned) { watcherPresent(owned); });
-    watcherQuery = bus->callMethod(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-        [this](sd_bus_message* reply)
-        {
-            watcherPresent(!sd_bus_message_is_method_error(reply, nullptr));
-            return 0;
-        },
-        "s", StatusNotifierItem::watcherName);
-
-    if (watcherChanges == nullptr || watcherQuery == nullptr)
+    watcher = std::make_unique<StatusNotifierWatcherProxy>(*bus);
+    watcher->onState = [this](const StatusNotifierWatcherProxy::State& state) { watcherSays(state); };
+    if (!watcher->isFollowing())
         closeBus();
 }
 
 void Tray::closeBus()
 {
     stopTimer();
-    watcherQuery.reset();
-    watcherChanges.reset();
+    watcher.reset();
     item.reset();
     busMenu.reset();
     bus.reset();
 }
 
-void Tray::watcherPresent(bool present)
+void Tray::watcherSays(const q5::dbus::StatusNotifierWatcherProxy::State& state)
 {
-    watcherThere = present;
-    stopTimer();
-    refusals = 0;
-    if (!present)
+    if (!state.present)
     {
+        stopTimer();
+        awaitingAnswer = false;
+        fallBack();
+        return;
+    }
+    if (state.owner != attemptsWith)
+    {
+        attempts = 0;
+        attemptsWith = state.owner;
+    }
+
+    // Without a host nothing would draw the item: it waits for one, and
+    // meanwhile the XEmbed icon, if any, stands in.
+    if (!state.hostRegistered)
+    {
+        stopTimer();
         fallBack();
         return;
     }
 
+    if (state.lists(item->uniqueName(), item->wellKnownName()))
+    {
+        stopTimer();
+        use(Kind::statusNotifierItem);
+        return;
+    }
+
+    // Not (or no longer) listed: nothing shows the item, so "close" must not
+    // count on it. The watcher is asked again, unless an answer or a later
+    // try is on its way.
+    if (current == Kind::statusNotifierItem)
+        fallBack();
+    if (awaitingAnswer || isTimerRunning())
+        return;
+    if (attempts == 0)
+        registerItem();
+    else
+        registerLater();
+}
+
+void Tray::registerItem()
+{
     // The other icon goes first, so the two are never up together; should
     // the watcher refuse the item, it comes back.
     xembed.reset();
+    ++attempts;
+    awaitingAnswer = true;
     item->registerWithWatcher();
 }
 
 void Tray::registered(bool accepted)
 {
+    awaitingAnswer = false;
+    // The watcher's list tells whether the item is shown; a watcher that has
+    // only just taken its name may not serve its object yet.
     if (accepted)
-    {
-        use(Kind::statusNotifierItem);
-        return;
-    }
-
-    // A watcher that has only just taken its name may not serve its object
-    // yet: ask again a little later, a few times, before doing without.
-    if (watcherThere && ++refusals <= maxRefusals)
-        startTimer(retryDelayMs);
+        watcher->refresh();
     else
-        fallBack();
+        registerLater();
+}
+
+void Tray::registerLater()
+{
+    fallBack();
+    if (attempts >= maxAttempts)
+        return;
+    startTimer(firstRetryDelayMs << (attempts - 1));
 }
 
 #endif
@@ -170,7 +192,7 @@ void Tray::timerCallback()
 {
     stopTimer();
 #if JUCE_LINUX || JUCE_BSD
-    if (watcherThere && item != nullptr)
-        item->registerWithWatcher();
+    if (watcher != nullptr && watcher->state().present)
+        registerItem();
 #endif
 }

@@ -8,6 +8,8 @@
 #if JUCE_LINUX || JUCE_BSD
 #include "dbus/BusConnection.h"
 
+#include "dbus/StatusNotifierWatcherProxy.h"
+
 namespace q5::dbus
 {
 class DBusMenu;
@@ -16,10 +18,11 @@ class StatusNotifierItem;
 #endif
 
 // The panel's place in the desktop's status area, on whatever the desktop
-// offers: a StatusNotifierItem while a watcher is on the session bus, else
-// the XEmbed icon while a tray host owns the system-tray selection, else no
-// icon at all. It follows the desktop: a watcher that comes, goes or is
-// restarted is noticed on the bus, and there is never more than one icon.
+// offers: a StatusNotifierItem while a watcher lists it and a host draws
+// it, else the XEmbed icon while a tray host owns the system-tray selection,
+// else no icon at all. It follows the desktop: a watcher that comes, goes,
+// is restarted or drops the item is noticed on the bus, and there is never
+// more than one icon.
 class Tray : private juce::Timer
 {
 public:
@@ -57,18 +60,23 @@ private:
 #if JUCE_LINUX || JUCE_BSD
     void openBus();
     void closeBus();
-    void watcherPresent(bool present);
+    void watcherSays(const q5::dbus::StatusNotifierWatcherProxy::State& state);
+    void registerItem();
     void registered(bool accepted);
+    void registerLater();
 
     std::unique_ptr<q5::dbus::BusConnection> bus;
     std::unique_ptr<q5::dbus::DBusMenu> busMenu;
     std::unique_ptr<q5::dbus::StatusNotifierItem> item;
-    q5::dbus::Slot watcherChanges;
-    q5::dbus::Slot watcherQuery;
-    bool watcherThere = false;
-    int refusals = 0;
-    static constexpr int maxRefusals = 5;
-    static constexpr int retryDelayMs = 300;
+    std::unique_ptr<q5::dbus::StatusNotifierWatcherProxy> watcher;
+    // Registrations with the present watcher. One that refuses the item, or
+    // takes it and drops it, is asked again a few times, ever later; the
+    // panel does without the item in between and after.
+    int attempts = 0;
+    unsigned int attemptsWith = 0;
+    bool awaitingAnswer = false;
+    static constexpr int maxAttempts = 6;
+    static constexpr int firstRetryDelayMs = 300;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Tray)

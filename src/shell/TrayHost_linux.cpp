@@ -34,6 +34,33 @@ bool TrayIcon::desktopHasTray()
     return trayManager(display) != None;
 }
 
+TrayArt::Bar TrayIcon::barOfTray()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return TrayArt::Bar::unknown;
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const auto manager = trayManager(display);
+    const auto property =
+        juce::XWindowSystemUtilities::Atoms::getIfExists(display, "_NET_SYSTEM_TRAY_COLORS");
+    if (manager == None || property == None)
+        return TrayArt::Bar::unknown;
+
+    // Twelve cardinals, 16 bits each: the foreground's red, green and blue,
+    // then the error, warning and success colours. A host's icons are drawn
+    // in its foreground colour, light on a dark bar.
+    const juce::XWindowSystemUtilities::GetXProperty colours(display, manager, property, 0, 12, false,
+                                                             XA_CARDINAL);
+    if (!colours.success || colours.actualFormat != 32 || colours.numItems < 3)
+        return TrayArt::Bar::unknown;
+    const auto* rgb = reinterpret_cast<const unsigned long*>(colours.data);
+    const auto foreground = juce::Colour::fromFloatRGBA(static_cast<float>(rgb[0] & 0xffff) / 65535.0f,
+                                                        static_cast<float>(rgb[1] & 0xffff) / 65535.0f,
+                                                        static_cast<float>(rgb[2] & 0xffff) / 65535.0f, 1.0f);
+    return foreground.getPerceivedBrightness() > 0.5f ? TrayArt::Bar::dark : TrayArt::Bar::light;
+}
+
 bool TrayIcon::X11Host::takesTransparentIcons()
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();

@@ -51,6 +51,11 @@ bool TrayIcon::desktopHasTray()
 {
     return true;
 }
+
+TrayArt::Bar TrayIcon::barOfTray()
+{
+    return TrayArt::Bar::unknown;
+}
 #endif
 
 void TrayIcon::setIconImage(const juce::Image& colourImage, const juce::Image& templateImage)

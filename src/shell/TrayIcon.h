@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/PanelRecall.h"
+#include "shell/TrayArt.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -16,6 +17,10 @@ public:
     // is a tray host owning the system-tray selection; without one the icon
     // would only be a stray window at the screen's corner.
     static bool desktopHasTray();
+
+    // The kind of bar the tray draws its icons on, as far as the tray tells:
+    // on X11 from the colours a tray host publishes for its icons.
+    static TrayArt::Bar barOfTray();
 
     // Hides the base's: on Linux the icon's window needs a style of its own.
     void setIconImage(const juce::Image& colourImage, const juce::Image& templateImage);

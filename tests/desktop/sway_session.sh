@@ -37,9 +37,11 @@ swaymsg -q exec "$dir/run-panel"
 within 20000 panel_view || fail "no panel window in sway's tree: $(swaymsg -t get_tree)"
 check_floating_whole "at start"
 
-swaymsg -q exec "waybar -c $dir/waybar.json -s $dir/waybar.css >>$dir/waybar.log 2>&1"
+pointer move 5 795
+start_waybar ffffff
 within 20000 item_in_waybar || fail "waybar did not list the panel's item: $(cat "$dir/waybar.log")"
-within 10000 emblem_in_bar || fail "no emblem in the bar (dark pixels: $(bar_dark_pixels))"
+within 10000 icon_legible || fail "no legible emblem in the white bar: $(bar_icon)"
+cp "$dir/bar.png" "$dir/bar-light.png"
 check_floating_whole "after the bar appeared"
 
 # The drag: sway places floating X11 windows itself and puts one that asks
@@ -70,6 +72,15 @@ click $((x + 444)) $((y + 67))
 within 5000 no_panel_view || fail "min left the panel on screen: $(swaymsg -t get_tree | grep -c floating_con) floating"
 choose_in_tray_menu 1
 within 10000 panel_view || fail "Show did not bring the panel back after min"
+
+# A dark bar (waybar's own default is dark): the item is registered again with
+# the new bar's watcher, and legible there too.
+stop_waybar
+pointer move 5 795
+start_waybar 2b303b
+within 20000 item_in_waybar || fail "the new waybar did not list the panel's item: $(cat "$dir/waybar.log")"
+within 10000 icon_legible || fail "no legible emblem in the dark bar: $(bar_icon)"
+cp "$dir/bar.png" "$dir/bar-dark.png"
 
 # Exit ends the program with code 0.
 choose_in_tray_menu 2

@@ -41,6 +41,7 @@ expected_files() {
     echo bin/q5-control-panel
     echo share/applications/$id.desktop
     for n in "${sizes[@]}"; do echo "share/icons/hicolor/${n}x$n/apps/$id.png"; done
+    echo "share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
     echo share/doc/q5-control-panel/LICENSE
     echo share/doc/q5-control-panel/font_Display.LICENSE.txt
     echo share/doc/q5-control-panel/font_Menu.LICENSE.txt

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The desktop changing under a running panel, on a private session bus. No
-# watcher and no tray host: no icon, and close minimises. A watcher started
-# later: the item is registered, close hides. The watcher gone while the
-# panel is hidden, with nothing else to bring it back: the panel comes back
-# by itself. The watcher restarted: the item is registered again. The
-# watcher gone with an XEmbed host there: the XEmbed icon, until a watcher
-# returns. Never two icons at once. The process killed: the watcher drops
-# the item. The session bus gone: the XEmbed icon takes over.
+# watcher and no tray host: no icon, and close minimises. A watcher with no
+# host to draw items: still no icon. A tray (watcher and host, which come and
+# go together as in desktops' own trays) started later: the item is
+# registered, close hides. The tray gone while the panel is hidden, with
+# nothing else to bring it back: the panel comes back by itself. The tray
+# restarted: the item is registered again. The tray gone with an XEmbed host
+# there: the XEmbed icon, until a tray returns. Never two icons at once. The
+# process killed: the watcher drops the item. The session bus gone: the
+# XEmbed icon takes over.
 #   tray_sni_desktop.sh <app binary> <build dir>
 set -euo pipefail
 app=$1
@@ -30,40 +32,52 @@ within 3000 iconic "$main" || fail "close did not minimise the panel without any
 xdotool windowactivate "$main" 2>/dev/null || true
 within 3000 normal "$main" || fail "the panel could not be restored"
 
-# --- a watcher started after the panel
+start_tray() { start_watcher && start_host; }
+stop_tray() { stop_host && stop_watcher; }
+
+# --- a watcher with no host: nothing would draw the item
 start_watcher
-within 5000 item_registered || fail "the item was not registered with a watcher started later"
+sleep 0.5
+item_unregistered || fail "the item was registered with no host to draw it"
+close_panel
+within 3000 iconic "$main" || fail "close did not minimise the panel with no host to draw its item"
+xdotool windowactivate "$main" 2>/dev/null || true
+within 3000 normal "$main" || fail "the panel could not be restored"
+
+# --- a host arrives
+start_host
+within 5000 item_registered || fail "the item was not registered once a host came"
 close_panel
 within 3000 unmapped "$main" || fail "close did not hide the panel with the item registered"
 
-# --- the watcher gone while the panel is hidden: it comes back by itself
-stop_watcher
-within 3000 viewable "$main" || fail "the hidden panel did not come back when the watcher went"
+# --- the tray gone while the panel is hidden: it comes back by itself
+stop_tray
+within 3000 viewable "$main" || fail "the hidden panel did not come back when the tray went"
 no_xembed_icon || fail "an XEmbed icon without a tray host"
 
-# --- the watcher back, then restarted: registered again each time
-start_watcher
-within 5000 item_registered || fail "the item was not registered with the returning watcher"
-stop_watcher
-start_watcher
-within 5000 item_registered || fail "the item was not registered with the restarted watcher"
+# --- the tray back, then restarted: registered again each time
+start_tray
+within 5000 item_registered || fail "the item was not registered with the returning tray"
+stop_tray
+start_tray
+within 5000 item_registered || fail "the item was not registered with the restarted tray"
 viewable "$main" || fail "the panel left the screen"
 
-# --- an XEmbed host, then the watcher gone: the XEmbed icon takes over
+# --- an XEmbed host, then the tray gone: the XEmbed icon takes over
 start_trayer
 sleep 0.5
 no_xembed_icon || fail "an XEmbed icon while the item is registered"
-stop_watcher
-within 3000 has_xembed_icon || fail "no XEmbed icon once the watcher went"
+stop_tray
+within 3000 has_xembed_icon || fail "no XEmbed icon once the tray went"
 [ "$(xembed_icons | wc -l)" -eq 1 ] || fail "more than one XEmbed icon"
 close_panel
 within 3000 unmapped "$main" || fail "close did not hide the panel with the XEmbed icon there"
 sleep 0.5
 unmapped "$main" || fail "the panel came back although the XEmbed icon could bring it back"
 
-# --- the watcher back: the item again, the XEmbed icon gone
-start_watcher
-within 5000 item_registered || fail "the item was not registered once the watcher came back"
+# --- the tray back: the item again, the XEmbed icon gone
+start_tray
+within 5000 item_registered || fail "the item was not registered once the tray came back"
 within 3000 no_xembed_icon || fail "the XEmbed icon stayed beside the item"
 unmapped "$main" || fail "the hidden panel came back on its own"
 bus_call --dest "$(item_name)" --object-path /MenuBar --method com.canonical.dbusmenu.Event 1 clicked '<0>' 0 \

@@ -32,12 +32,7 @@ find_bar() {
     return 1
 }
 within 10000 find_bar || fail "the tray did not come up"
-has_host() {
-    bus_call --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered |
-        grep -q true
-}
-within 10000 has_host || fail "the tray did not register as a host"
+within 10000 host_registered || fail "the tray did not register as a host"
 
 # Dark pixels in the bar, from a picture of the whole screen: how many, and
 # the middle of the box around them ("count x y").

@@ -17,6 +17,12 @@ source "$(dirname "$0")/lib/sni.bash"
 
 start_session_bus
 start_watcher
+start_host
+
+# The user's runtime folder, where the panel keeps the icon theme folder it
+# names to hosts.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_panel
 within 5000 item_registered || fail "the item was not registered: $(registered_items)"
@@ -29,6 +35,7 @@ item_prop() {
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
 }
 while read -r name expected; do
+    expected=${expected//WORK/$work}
     got=$(item_prop "$name")
     [ "$got" = "$expected" ] || fail "item property $name: $got, not $expected"
 done <<'TABLE'
@@ -36,11 +43,20 @@ Id (<'Q5 Control Panel'>,)
 Title (<'Q5 Control Panel'>,)
 Category (<'Hardware'>,)
 Status (<'Active'>,)
-IconName (<'com.velmora.q5controlpanel'>,)
+IconName (<'com.velmora.q5controlpanel-symbolic'>,)
+IconThemePath (<'WORK/runtime/q5-control-panel/icons'>,)
 ItemIsMenu (<true>,)
 Menu (<objectpath '/MenuBar'>,)
 TABLE
 item_prop ToolTip | grep -q "'Q5 Control Panel'" || fail "tool tip: $(item_prop ToolTip)"
+
+# The named icon is there for a host to find, as a file outside any theme
+# and in the theme's scalable folder: the embedded symbolic picture.
+symbolic=$(dirname "$0")/../../img_Source/svg_TrayIconSymbolic.svg
+for found in "" hicolor/scalable/apps/; do
+    cmp -s "$symbolic" "$work/runtime/q5-control-panel/icons/${found}com.velmora.q5controlpanel-symbolic.svg" ||
+        fail "the symbolic icon is not in the theme folder${found:+ under $found}"
+done
 
 # The pictures: squares of 16 to 64 pixels, four bytes a pixel, and the
 # emblem's dark disc: a good part of each picture opaque and dark, seen as

@@ -5,6 +5,10 @@
       The box (x y w h, screen pixels) around what differs between two
       screenshots inside the region: where an icon appeared. Prints nothing
       when nothing differs.
+  contrast.py icon IMAGE X Y W H
+      In a region of a plain bar, the box around what is not the bar's
+      colour (the region's commonest), and how legible it is: prints
+      "X Y W H COUNT BEST BAR", or nothing when the bar is bare.
   contrast.py legible IMAGE X Y W H [BAR]
       Within the region (the icon's box, a few pixels of bar around it),
       prints "COUNT BEST BAR": how many pixels reach 3:1 against the bar, the
@@ -49,6 +53,23 @@ def box(before, after, x, y, w, h):
         print(x + min(xs), y + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
+def icon(image, x, y, w, h):
+    region = pixels(image, x, y, w, h)
+    ground = collections.Counter(region).most_common(1)[0][0]
+    xs, ys = [], []
+    for i, p in enumerate(region):
+        if max(abs(a - b) for a, b in zip(p, ground)) > 8:
+            xs.append(i % w)
+            ys.append(i // w)
+    if not xs:
+        return
+    bx, by = min(xs), min(ys)
+    bw, bh = max(xs) - bx + 1, max(ys) - by + 1
+    inside = [region[(by + j) * w + bx + i] for j in range(bh) for i in range(bw)]
+    ratios = [ratio(p, ground) for p in inside]
+    print(x + bx, y + by, bw, bh, sum(1 for r in ratios if r >= 3.0), "%.2f" % max(ratios), ground.hex())
+
+
 def legible(image, x, y, w, h, bar=None):
     region = pixels(image, x, y, w, h)
     ground = bytes.fromhex(bar) if bar else collections.Counter(region).most_common(1)[0][0]
@@ -60,6 +81,8 @@ if __name__ == "__main__":
     mode, args = sys.argv[1], sys.argv[2:]
     if mode == "box":
         box(args[0], args[1], *map(int, args[2:6]))
+    elif mode == "icon":
+        icon(args[0], *map(int, args[1:5]))
     elif mode == "legible":
         legible(args[0], *map(int, args[1:5]), *args[5:6])
     else:

@@ -13,7 +13,6 @@ CONF
 { "layer": "top", "position": "top", "height": 30, "modules-right": ["tray"],
   "tray": { "icon-size": 22, "spacing": 4 } }
 CONF
-    echo 'window#waybar { background: #ffffff; } * { font-size: 12px; }' >"$dir/waybar.css"
 
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
@@ -32,22 +31,32 @@ view_rect() { swaymsg -t get_tree | python3 "$dir/program/lib/wm_tree.py" name "
 panel_view() { view_rect >/dev/null; }
 no_panel_view() { ! panel_view; }
 
-# "count x y": the dark pixels in the bar (the emblem on its white), and the
-# middle of the box around them.
-bar_dark_pixels() {
-    grim -g "0,0 1280x30" "$dir/bar.png"
-    convert "$dir/bar.png" -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-xs, ys = [], []
-for i in range(0, len(data), 3):
-    if max(data[i:i + 3]) < 0x60:
-        xs.append(i // 3 % 1280)
-        ys.append(i // 3 // 1280)
-print(len(xs), (min(xs) + max(xs)) // 2 if xs else 0, (min(ys) + max(ys)) // 2 if ys else 0)'
+# waybar as the bar, in the colour given (RRGGBB), and gone again.
+waybar_pid=""
+start_waybar() {
+    echo "window#waybar { background: #$1; } * { font-size: 12px; }" >"$dir/waybar.css"
+    waybar -c "$dir/waybar.json" -s "$dir/waybar.css" >>"$dir/waybar.log" 2>&1 &
+    waybar_pid=$!
+    pids+=("$waybar_pid")
 }
-emblem_in_bar() { [ "$(bar_dark_pixels | cut -d' ' -f1)" -gt 30 ]; }
+stop_waybar() {
+    kill "$waybar_pid" 2>/dev/null || true
+    wait "$waybar_pid" 2>/dev/null || true
+}
 
+# The icon in the bar, found as what is not the bar's colour, with the pointer
+# out of the way: "x y width height legible-pixels best-ratio bar-colour"
+# (contrast.py icon), nothing while the bar is bare.
+bar_icon() {
+    grim -g "0,0 1280x30" "$dir/bar.png"
+    python3 "$dir/lib/contrast.py" icon "$dir/bar.png" 0 0 1280 30
+}
+# At least 40 of its pixels stand out from the bar by 3:1.
+icon_legible() {
+    local count
+    read -r _ _ _ _ count _ <<<"$(bar_icon)"
+    [ "${count:-0}" -ge 40 ]
+}
 item_in_waybar() {
     gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
@@ -134,12 +143,13 @@ drag() {
 # which the pointer resting there can show or hide, nor the panel farther
 # down.
 choose_in_tray_menu() {
-    local count ex ey
-    # The pointer out of the bar first: its arrow is dark too.
+    local ix iy iw ih ex ey
+    # The pointer out of the bar first: it is not the bar's colour either.
     pointer move 5 795
     sleep 0.2
-    read -r count ex ey <<<"$(bar_dark_pixels)"
-    [ "$count" -gt 30 ] || fail "no emblem in the bar to click"
+    read -r ix iy iw ih _ <<<"$(bar_icon)"
+    [ -n "$ix" ] || fail "no emblem in the bar to click"
+    ex=$((ix + iw / 2)) ey=$((iy + ih / 2))
     # The pointer rests on the emblem first, so that only the menu differs.
     pointer move "$ex" "$ey"
     sleep 0.5

@@ -19,14 +19,42 @@ stop_watcher() {
     within 5000 no_owner org.kde.StatusNotifierWatcher || fail "the watcher's name stayed"
 }
 
+# A tray that draws items (GTK's, at the screen's foot), registered with the
+# watcher as its host: without one the panel does not count on its item.
+host=""
+start_host() {
+    gtk-sni-tray-standalone --bottom --end --color white >>"$work/host.log" 2>&1 &
+    host=$!
+    pids+=("$host")
+    within 10000 host_registered || fail "the tray did not register as a host: $(cat "$work/host.log")"
+}
+stop_host() {
+    kill "$host" 2>/dev/null || true
+    wait "$host" 2>/dev/null || true
+}
+host_registered() {
+    bus_call --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered |
+        grep -q true
+}
+
 registered_items() {
     bus_call --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems
 }
 
-# The panel's item, by the name it registers under.
+# The panel's item: the well-known name it takes, and its connection's
+# unique name, under which it registers (by its object path) and watchers
+# list it, with the path or without. The unique name is kept, to tell the item from others once the
+# panel has gone.
 item_name() { echo "org.kde.StatusNotifierItem-$pid-1"; }
-item_registered() { registered_items | grep -q "$(item_name)"; }
+item_connection=""
+item_registered() {
+    [ -n "$item_connection" ] || item_connection=$(bus_call --dest org.freedesktop.DBus \
+        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetNameOwner "$(item_name)" |
+        sed -n "s/^('\(:[0-9.]*\)',)$/\1/p")
+    [ -n "$item_connection" ] && registered_items | grep -q "'$item_connection[/']"
+}
 item_unregistered() { ! item_registered; }
 
 # The program's XEmbed icon: its 22 px window, which exists only while that
@@ -46,6 +74,7 @@ has_xembed_icon() { [ -n "$(xembed_icons)" ]; }
 start_panel() {
     "$app" >"$work/app.log" 2>&1 &
     pid=$!
+    item_connection=""
     pids+=("$pid")
     main=""
     within 10000 find_main || fail "no panel window${1:+ $1}"

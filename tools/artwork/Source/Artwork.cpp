@@ -61,6 +61,49 @@ juce::Image drawTrayIcon(const juce::Typeface::Ptr& letteringFace)
     return drawEmblem(letteringFace, 32);
 }
 
+// The emblem's parts on its 32 px grid, scaled by unit: the disc, the ring's
+// middle line and width, and the "Q5" mark.
+constexpr float discInset = 0.5f, ringInset = 3.4f, ringWidth = 1.6f;
+
+juce::Path emblemMark(const juce::Typeface::Ptr& letteringFace, float unit)
+{
+    auto mark = makeTextPath(letteringFace, "Q5", 0.02f);
+    fitPath(mark, juce::Rectangle<float>(8.0f, 10.5f, 16.5f, 11.5f) * unit);
+    return mark;
+}
+
+// SVG path data for a path: absolute commands, three decimals.
+juce::String svgPathData(const juce::Path& path)
+{
+    const auto n = [](float v)
+    { return juce::String(v, 3).trimCharactersAtEnd("0").trimCharactersAtEnd("."); };
+    juce::StringArray parts;
+    for (juce::Path::Iterator it(path); it.next();)
+    {
+        using E = juce::Path::Iterator::PathElementType;
+        switch (it.elementType)
+        {
+        case E::startNewSubPath:
+            parts.add("M" + n(it.x1) + " " + n(it.y1));
+            break;
+        case E::lineTo:
+            parts.add("L" + n(it.x1) + " " + n(it.y1));
+            break;
+        case E::quadraticTo:
+            parts.add("Q" + n(it.x1) + " " + n(it.y1) + " " + n(it.x2) + " " + n(it.y2));
+            break;
+        case E::cubicTo:
+            parts.add("C" + n(it.x1) + " " + n(it.y1) + " " + n(it.x2) + " " + n(it.y2) + " " + n(it.x3) +
+                      " " + n(it.y3));
+            break;
+        case E::closePath:
+            parts.add("Z");
+            break;
+        }
+    }
+    return parts.joinIntoString(" ");
+}
+
 juce::Image drawBackground()
 {
     juce::Image image(juce::Image::ARGB, 2952, 1502, true);
@@ -214,36 +257,90 @@ juce::Path makeStadium(juce::Rectangle<float> bounds, float inset)
     return path;
 }
 
-juce::Image drawEmblem(const juce::Typeface::Ptr& letteringFace, int size)
+juce::Image drawEmblem(const juce::Typeface::Ptr& letteringFace, int size, Emblem ink)
 {
     juce::Image image(juce::Image::ARGB, size, size, true);
     const auto bounds = image.getBounds().toFloat();
     // Designed on a 32 px grid; every length scales with the picture, so the
     // big desktop icons are drawn, not blown up.
     const auto unit = (float)size / 32.0f;
+    const auto ring = bounds.reduced(ringInset * unit);
+    const auto mark = emblemMark(letteringFace, unit);
 
     {
         juce::Graphics g(image);
-        g.setColour(grey(0x16));
-        g.fillEllipse(bounds.reduced(0.5f * unit));
+        g.setColour(ink == Emblem::light ? grey(0xec) : grey(0x16));
+        g.fillEllipse(bounds.reduced(discInset * unit));
+
+        if (ink == Emblem::twoTone)
+        {
+            // Light marks on the dark disc: the disc reads on a light bar,
+            // the ring and the mark on a dark one.
+            g.setColour(grey(0xf2));
+            g.drawEllipse(ring, ringWidth * unit);
+            g.fillPath(mark);
+            return image;
+        }
     }
 
-    // The ring and the mark are holes rather than light paint, so the icon
-    // reads on both light and dark panels.
+    // The ring and the mark are holes rather than paint, so the bar shows
+    // through them.
     juce::Image holes(juce::Image::SingleChannel, image.getWidth(), image.getHeight(), true);
 
     {
         juce::Graphics g(holes);
         g.setColour(juce::Colours::white);
-        g.drawEllipse(bounds.reduced(3.4f * unit), 1.6f * unit);
-
-        auto mark = makeTextPath(letteringFace, "Q5", 0.02f);
-        fitPath(mark, juce::Rectangle<float>(8.0f, 10.5f, 16.5f, 11.5f) * unit);
+        g.drawEllipse(ring, ringWidth * unit);
         g.fillPath(mark);
     }
 
     knockOut(image, holes);
     return image;
+}
+
+juce::String drawSymbolicEmblem(const juce::Typeface::Ptr& letteringFace)
+{
+    // On a 16 px grid, two shapes that make one disc: a light rim, and
+    // inside it the dark disc with the ring and the mark cut out by the
+    // even-odd rule (the glyphs' outlines do not overlap). In its own
+    // colours it reads on any bar: the disc on light ones, the rim on dark
+    // ones. Hosts that colour symbolic icons paint both in their foreground,
+    // which gives the emblem again; Plasma's classes paint the disc in its
+    // text colour and the rim in its background.
+    constexpr auto size = 16.0f, rimWidth = 2.0f;
+    const auto unit = size / 32.0f;
+    const juce::Rectangle<float> bounds(size, size);
+    const auto outer = bounds.reduced(discInset * unit);
+    const auto disc = outer.reduced(rimWidth * unit);
+    const auto inner =
+        juce::AffineTransform::scale(disc.getWidth() / outer.getWidth(), disc.getHeight() / outer.getHeight(),
+                                     bounds.getCentreX(), bounds.getCentreY());
+
+    // The rim reaches under the disc's edge: two shapes that only touched
+    // would leave a seam of half-covered pixels between them.
+    juce::Path rim;
+    rim.addEllipse(outer);
+    rim.addEllipse(disc.reduced(0.5f * unit));
+
+    const auto ring = bounds.reduced(ringInset * unit);
+    const auto halfWidth = ringWidth * unit * 0.5f;
+    juce::Path emblem;
+    emblem.addEllipse(outer);
+    emblem.addEllipse(ring.expanded(halfWidth));
+    emblem.addEllipse(ring.reduced(halfWidth));
+    emblem.addPath(emblemMark(letteringFace, unit));
+    emblem.applyTransform(inner);
+
+    const auto shape = [](const char* colourClass, const juce::Path& path)
+    {
+        return juce::String("  <path class=\"") + colourClass +
+               "\" fill=\"currentColor\" style=\"fill:currentColor\" fill-rule=\"evenodd\"\n        d=\"" +
+               svgPathData(path) + "\"/>\n";
+    };
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">\n"
+           "  <style type=\"text/css\" id=\"current-color-scheme\">.ColorScheme-Text { color: #232629; } "
+           ".ColorScheme-Background { color: #eff0f1; }</style>\n" +
+           shape("ColorScheme-Background", rim) + shape("ColorScheme-Text", emblem) + "</svg>\n";
 }
 
 const std::vector<int>& getIconSizes()
@@ -281,6 +378,8 @@ std::vector<PngAsset> getPngAssets()
 {
     return {
         {"img_TrayIcon.png", 32, 32, drawTrayIcon},
+        {"img_TrayIconLight.png", 32, 32, [](auto& face) { return drawEmblem(face, 32, Emblem::light); }},
+        {"img_TrayIconTwoTone.png", 64, 64, [](auto& face) { return drawEmblem(face, 64, Emblem::twoTone); }},
         {"img_Background.png", 2952, 1502, [](auto&) { return drawBackground(); }},
         {"img_Banner_DisconnectGrey.png", 2638, 1161, [](auto&) { return drawDisconnectVeil(); }},
         {"img_Banner_Disconnect.png", 1369, 145, drawDisconnectBanner},

@@ -15,10 +15,33 @@ struct PngAsset
 /** Every PNG the panel embeds, in the order the preview shows them. */
 std::vector<PngAsset> getPngAssets();
 
-/** The round emblem at the given pixel size: at 32 it is the tray icon, at the
-    other sizes the desktop icon.
+/** How the emblem is inked. dark: near-black with the ring and mark cut out,
+    for light bars (and the template picture). light: the same in light grey,
+    for dark bars. twoTone: near-black with the ring and mark in light grey,
+    legible on any bar, for hosts that cannot say which they are.
 */
-juce::Image drawEmblem(const juce::Typeface::Ptr& letteringFace, int size);
+enum class Emblem
+{
+    dark,
+    light,
+    twoTone
+};
+
+/** The round emblem at the given pixel size: dark at 32 it is the tray icon,
+    dark at the other sizes the desktop icon.
+*/
+juce::Image drawEmblem(const juce::Typeface::Ptr& letteringFace, int size, Emblem ink = Emblem::dark);
+
+/** The emblem as a symbolic icon (SVG text), for tray hosts that colour it to
+    suit their bar.
+*/
+juce::String drawSymbolicEmblem(const juce::Typeface::Ptr& letteringFace);
+
+/** The symbolic icon's file in img_Source/. */
+inline const char* symbolicIconFileName()
+{
+    return "svg_TrayIconSymbolic.svg";
+}
 
 /** The hicolor theme sizes the desktop icon comes in. */
 const std::vector<int>& getIconSizes();

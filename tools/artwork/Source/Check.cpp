@@ -546,6 +546,101 @@ double clearShareInside(const juce::Image& image)
 
     return inside > 0 ? clear / inside : 0.0;
 }
+
+/** WCAG's contrast ratio between an opaque colour and a ground. */
+double contrast(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c)
+    {
+        const auto channel = [](juce::uint8 v)
+        {
+            const auto x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const auto la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+
+/** The share of a picture's painted pixels that, laid over a ground, stand
+    out from it by at least 3:1: what a person can make out of an icon. */
+double legibleShare(const juce::Image& image, juce::Colour ground)
+{
+    int painted = 0, legible = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            if (c.getAlpha() < 128)
+                continue;
+            ++painted;
+            legible += contrast(ground.overlaidWith(c), ground) >= 3.0 ? 1 : 0;
+        }
+    }
+    return painted > 0 ? (double)legible / painted : 0.0;
+}
+
+/** The tray's renditions beside the tray icon: one for dark bars, one for
+    any bar, and the symbolic one that hosts colour themselves. */
+void checkTrayRenditions(Checker& checker, const juce::File& sourceDir, Resources& resources)
+{
+    const auto& tray = resources.images["img_TrayIcon.png"];
+    const auto& light = resources.images["img_TrayIconLight.png"];
+    const auto& twoTone = resources.images["img_TrayIconTwoTone.png"];
+    if (!tray.isValid() || !light.isValid() || !twoTone.isValid())
+        return;
+
+    const auto share = [](const juce::Image& image, juce::uint32 ground)
+    { return juce::String(legibleShare(image, juce::Colour(ground)) * 100.0, 0) + "%"; };
+    const auto black = 0xff000000, darkGrey = 0xff2e3436, white = 0xffffffff;
+
+    checker.expect(legibleShare(tray, juce::Colour(white)) > 0.9,
+                   "tray icon: legible on a white bar, " + share(tray, white) + " of it at 3:1");
+    checker.expect(Ink::of(light).maxLevel >= 0xe0 && coarseAlphaDifference(light, tray) < 1.0 &&
+                       legibleShare(light, juce::Colour(black)) > 0.9 &&
+                       legibleShare(light, juce::Colour(darkGrey)) > 0.9,
+                   "light tray icon: the tray icon's shape in light grey, at 3:1 on black " +
+                       share(light, black) + ", on #2e3436 " + share(light, darkGrey));
+
+    // On any bar a good part of it stands out: the disc on light bars, the
+    // ring and the mark on dark ones.
+    const auto anyBar = [&](juce::uint32 ground)
+    { return legibleShare(twoTone, juce::Colour(ground)) > 0.2; };
+    const auto disc = Ink::of(twoTone).bounds;
+    checker.expect(disc.getWidth() >= 60 && disc.getHeight() >= 60 && anyBar(black) && anyBar(darkGrey) &&
+                       anyBar(white) && anyBar(0xffd0d0d0),
+                   "two-tone tray icon: a disc of " + juce::String(disc.getWidth()) +
+                       " px, at 3:1 on black " + share(twoTone, black) + ", on #2e3436 " +
+                       share(twoTone, darkGrey) + ", on white " + share(twoTone, white) + ", on #d0d0d0 " +
+                       share(twoTone, 0xffd0d0d0));
+
+    // The symbolic icon is the same emblem inside a rim: drawn at 32 px it
+    // is a disc as wide as the tray icon's, with about as much of it cut out
+    // (overlapping glyph outlines would fill cut-outs under the even-odd
+    // rule).
+    const auto file = sourceDir.getChildFile(symbolicIconFileName());
+    const auto text = file.loadFileAsString();
+    std::unique_ptr<juce::Drawable> drawable;
+    if (auto xml = juce::parseXML(text))
+        drawable = juce::Drawable::createFromSVG(*xml);
+    juce::Image drawn(juce::Image::ARGB, 32, 32, true);
+    if (drawable != nullptr)
+    {
+        juce::Graphics g(drawn);
+        drawable->draw(g, 1.0f, juce::AffineTransform::scale(2.0f));
+    }
+    const auto silhouette = Ink::of(drawn).bounds, trayBounds = Ink::of(tray).bounds;
+    const auto cutOut = clearShareInside(drawn), trayCutOut = clearShareInside(tray);
+    checker.expect(
+        drawable != nullptr && silhouette == trayBounds && cutOut > 0.7 * trayCutOut && cutOut < trayCutOut &&
+            text.contains("fill-rule=\"evenodd\"") && text.contains("class=\"ColorScheme-Text\"") &&
+            text.contains("viewBox=\"0 0 16 16\""),
+        juce::String(symbolicIconFileName()) + ": even-odd shapes on a 16 px grid, at 32 px painted " +
+            describe(silhouette.toFloat()) + " as the tray icon, " + juce::String(cutOut * 100.0, 1) +
+            "% of the disc cut out (tray icon " + juce::String(trayCutOut * 100.0, 1) + "%)");
+}
 } // namespace
 
 //==============================================================================
@@ -658,9 +753,10 @@ int checkResources(const juce::File& sourceDir, Resources& resources)
     checkPngs(checker, sourceDir, resources);
     checkSvgs(checker, sourceDir, resources);
     checkFonts(checker, sourceDir, resources);
+    checkTrayRenditions(checker, sourceDir, resources);
 
     const auto files = sourceDir.findChildFiles(juce::File::findFiles, false, "*.png;*.svg;*.otf");
-    checker.expect(files.size() == 13,
+    checker.expect(files.size() == 16,
                    juce::String(files.size()) + " resource files in " + sourceDir.getFullPathName());
 
     std::cout << (checker.problems == 0 ? juce::String("All resources check out.")

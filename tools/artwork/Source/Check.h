@@ -22,7 +22,7 @@ juce::String getMenuSample();
 /** Words the panel sets in the display face. */
 juce::StringArray getDisplaySamples();
 
-/** Loads and checks all 13 resources in the folder, printing one line per
+/** Loads and checks all 16 resources in the folder, printing one line per
     check. Returns the number of problems found.
 */
 int checkResources(const juce::File& sourceDir, Resources& resources);

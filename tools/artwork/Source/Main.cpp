@@ -53,6 +53,14 @@ int drawAll(const juce::File& outputDir, const juce::File& letteringFont)
                   << std::endl;
     }
 
+    const auto symbolic = outputDir.getChildFile(artwork::symbolicIconFileName());
+    if (!symbolic.replaceWithText(artwork::drawSymbolicEmblem(face), false, false, "\n"))
+    {
+        std::cerr << "failed to write " << symbolic.getFullPathName() << std::endl;
+        return 1;
+    }
+    std::cout << "wrote " << symbolic.getFileName() << std::endl;
+
     return 0;
 }
 
