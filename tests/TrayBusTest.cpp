@@ -342,35 +342,6 @@ TEST(BusConnection, NoBusAtTheAddressGivesNone)
     EXPECT_EQ(BusConnection::openAddress("unix:path=/nonexistent/q5-bus-socket"), nullptr);
 }
 
-TEST_F(PrivateBus, AnItemWhoseNameIsTakenGoesByItsUniqueName)
-{
-    // The first item takes the process's well-known item name; a second one,
-    // as a program in a sandbox with the same process number would, finds it
-    // taken.
-    auto first = BusConnection::openAddress(address);
-    auto second = BusConnection::openAddress(address);
-    auto host = BusConnection::openAddress(address);
-    ASSERT_TRUE(first != nullptr && second != nullptr && host != nullptr);
-    StatusNotifierItem owner(*first, {});
-    const auto wellKnown = owner.wellKnownName();
-    ASSERT_NE(call(*host, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                   "GetNameOwner", "s", wellKnown.toRawUTF8()),
-              nullptr);
-    ASSERT_FALSE(sd_bus_message_is_method_error(reply, nullptr));
-
-    StatusNotifierItem refused(*second, {});
-    ASSERT_TRUE(testsupport::runUntil([&] { return refused.wellKnownName().isEmpty(); }));
-    EXPECT_EQ(refused.uniqueName(), juce::String(uniqueNameOf(*second)));
-    EXPECT_EQ(owner.wellKnownName(), wellKnown);
-
-    // A host reaches the refused item by that name.
-    auto* answer =
-        call(*host, uniqueNameOf(*second), StatusNotifierItem::objectPath, "org.freedesktop.DBus.Properties",
-             "Get", "ss", StatusNotifierItem::interfaceName, "Status");
-    ASSERT_NE(answer, nullptr);
-    EXPECT_FALSE(sd_bus_message_is_method_error(answer, nullptr));
-}
-
 TEST_F(PrivateBus, AskingOnlyARunningProgramStartsNone)
 {
     // The test's bus, like a session bus, starts the accessibility bus's

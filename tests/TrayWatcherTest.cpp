@@ -162,6 +162,28 @@ protected:
 };
 } // namespace
 
+TEST(WatcherState, FindsTheItemHoweverTheWatcherWritesIt)
+{
+    struct Case
+    {
+        const char* listed;
+        bool found;
+    };
+    const Case cases[] = {{":1.42", true},
+                          {":1.42/StatusNotifierItem", true},
+                          {":1.42@/StatusNotifierItem", true},
+                          {":1.420/StatusNotifierItem", false},
+                          {":1.4", false},
+                          {"org.kde.StatusNotifierItem-42-1", false}};
+    for (const auto& c : cases)
+    {
+        q5::dbus::StatusNotifierWatcherProxy::State state;
+        state.items = {"org.other.Item", c.listed};
+        EXPECT_EQ(state.lists(":1.42"), c.found) << c.listed;
+    }
+    EXPECT_FALSE(q5::dbus::StatusNotifierWatcherProxy::State{}.lists(":1.42"));
+}
+
 TEST_F(TrayOnPrivateBus, RegisteredOnceAHostDrawsItemsAndShownOnceListed)
 {
     // A watcher with no host: nothing would draw the item, so "close" must

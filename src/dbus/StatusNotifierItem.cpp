@@ -1,7 +1,5 @@
 #include "dbus/StatusNotifierItem.h"
 
-#include <unistd.h>
-
 namespace q5::dbus
 {
 StatusNotifierItem::Pixmap StatusNotifierItem::pixmapOf(const juce::Image& image)
@@ -72,36 +70,16 @@ const sd_bus_vtable StatusNotifierItem::vtable[] = {
     SD_BUS_VTABLE_END};
 
 StatusNotifierItem::StatusNotifierItem(BusConnection& connection, Appearance appearance)
-    : bus(connection), look(std::move(appearance)),
-      name("org.kde.StatusNotifierItem-" + juce::String(static_cast<int>(getpid())) + "-1")
+    : bus(connection), look(std::move(appearance))
 {
+    // No well-known name: hosts that find items on the bus by themselves
+    // would register it under that name, and at least one then follows the
+    // name in a way that races with the item's answers and drops it. The
+    // unique name serves every watcher, and goes with the connection.
     object = bus.addObject(objectPath, interfaceName, vtable, this);
-    // The name the protocol gives an item, for hosts that look for items on
-    // the bus by themselves; the request goes out before any registration.
-    // Not queued behind another owner: a refusal is answered at once.
-    constexpr uint32_t doNotQueue = 4;
-    nameRequest = bus.callMethod(
-        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        [this](sd_bus_message* reply)
-        {
-            nameAnswered(reply);
-            return 0;
-        },
-        "su", name.toRawUTF8(), doNotQueue);
 }
 
-void StatusNotifierItem::nameAnswered(sd_bus_message* reply)
-{
-    constexpr uint32_t primaryOwner = 1, alreadyOwner = 4;
-    uint32_t result = 0;
-    if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "u", &result) >= 0 &&
-        (result == primaryOwner || result == alreadyOwner))
-        return;
-
-    // Another program has the name (one in a sandbox with process numbers of
-    // its own, say): the item goes by the connection's unique name alone.
-    ownsName = false;
-}
+StatusNotifierItem::~StatusNotifierItem() = default;
 
 juce::String StatusNotifierItem::uniqueName() const
 {
@@ -109,16 +87,6 @@ juce::String StatusNotifierItem::uniqueName() const
     if (!bus.isConnected() || sd_bus_get_unique_name(bus.get(), &unique) < 0 || unique == nullptr)
         return {};
     return juce::String::fromUTF8(unique);
-}
-
-StatusNotifierItem::~StatusNotifierItem()
-{
-    // Gone from the watcher the moment the name goes.
-    if (bus.isConnected() && ownsName)
-    {
-        sd_bus_release_name_async(bus.get(), nullptr, name.toRawUTF8(), nullptr, nullptr);
-        bus.sent();
-    }
 }
 
 void StatusNotifierItem::registerWithWatcher()

@@ -60,10 +60,8 @@ public:
     void registerWithWatcher();
     std::function<void(bool)> onRegistration;
 
-    // The names a watcher may list the item under: the connection's unique
-    // name, and its well-known name (unless another program holds that).
+    // The connection's unique name, under which watchers list the item.
     juce::String uniqueName() const;
-    juce::String wellKnownName() const { return ownsName ? name : juce::String(); }
 
 private:
     static const sd_bus_vtable vtable[];
@@ -75,15 +73,11 @@ private:
     static int itemProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                             sd_bus_message* reply, void* self, sd_bus_error* error);
     int appendPixmaps(sd_bus_message* reply) const;
-    void nameAnswered(sd_bus_message* reply);
 
     BusConnection& bus;
     Appearance look;
-    juce::String name;
     Slot object;
-    Slot nameRequest;
     Slot registration;
-    bool ownsName = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StatusNotifierItem)
 };

@@ -1,5 +1,7 @@
 #include "dbus/StatusNotifierWatcherProxy.h"
 
+#include <algorithm>
+
 namespace q5::dbus
 {
 namespace
@@ -21,17 +23,16 @@ int readItems(sd_bus_message* m, juce::StringArray& items)
 }
 } // namespace
 
-bool StatusNotifierWatcherProxy::State::lists(const juce::String& uniqueName,
-                                              const juce::String& wellKnownName) const
+bool StatusNotifierWatcherProxy::State::lists(const juce::String& uniqueName) const
 {
-    for (const auto& item : items)
-    {
-        const auto busName = item.upToFirstOccurrenceOf("/", false, false);
-        if ((uniqueName.isNotEmpty() && busName == uniqueName) ||
-            (wellKnownName.isNotEmpty() && busName == wellKnownName))
-            return true;
-    }
-    return false;
+    return uniqueName.isNotEmpty() &&
+           std::any_of(items.begin(), items.end(),
+                       [&](const juce::String& item)
+                       {
+                           // Unique names hold neither character.
+                           const auto end = item.indexOfAnyOf("/@");
+                           return (end < 0 ? item : item.substring(0, end)) == uniqueName;
+                       });
 }
 
 StatusNotifierWatcherProxy::StatusNotifierWatcherProxy(BusConnection& connection) : bus(connection)

@@ -21,13 +21,13 @@ public:
         unsigned int owner = 0;
         bool hostRegistered = false;
         // As the watcher lists them: a bus name, optionally followed by the
-        // item's object path ("org.kde.StatusNotifierItem-12-1",
-        // ":1.42/StatusNotifierItem").
+        // item's object path (":1.42", ":1.42/StatusNotifierItem",
+        // ":1.42@/StatusNotifierItem", "org.kde.StatusNotifierItem-12-1").
         juce::StringArray items;
 
-        // Whether one of the items is served by the connection known by
-        // either of the names.
-        bool lists(const juce::String& uniqueName, const juce::String& wellKnownName) const;
+        // Whether one of the items is served by the connection of that
+        // unique name.
+        bool lists(const juce::String& uniqueName) const;
     };
 
     explicit StatusNotifierWatcherProxy(BusConnection& connection);

@@ -137,7 +137,7 @@ void Tray::watcherSays(const q5::dbus::StatusNotifierWatcherProxy::State& state)
         return;
     }
 
-    if (state.lists(item->uniqueName(), item->wellKnownName()))
+    if (state.lists(item->uniqueName()))
     {
         stopTimer();
         use(Kind::statusNotifierItem);

@@ -51,7 +51,11 @@ bool TrayIcon::desktopHasTray()
 {
     return true;
 }
+#endif
 
+// Linux reads its tray host's colours (TrayHost_linux.cpp), Windows the
+// taskbar's theme (TrayTheme_windows.cpp).
+#if !(JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
 TrayArt::Bar TrayIcon::barOfTray()
 {
     return TrayArt::Bar::unknown;

@@ -66,6 +66,26 @@ private:
 #if JUCE_WINDOWS
     // A press asked for the menu; its release opens it.
     bool menuPressed = false;
+
+    // Keeps the picture in step with the taskbar's light or dark theme. The
+    // system announces a change to top-level windows only, so a hidden one
+    // of its own hears it (TrayTheme_windows.cpp).
+    class ThemeWatch : private juce::AsyncUpdater
+    {
+    public:
+        explicit ThemeWatch(TrayIcon& icon);
+        ~ThemeWatch() override;
+
+    private:
+        struct Native;
+        void handleAsyncUpdate() override;
+
+        TrayIcon& icon;
+        void* window = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE(ThemeWatch)
+    };
+    ThemeWatch themeWatch{*this};
 #endif
 #if JUCE_LINUX || JUCE_BSD
     // Dealings with the X11 tray host and window manager (TrayHost_linux.h).

@@ -121,6 +121,9 @@ within 2000 normal "$main" || fail "Show (clicked) did not restore the minimised
 
 close_panel
 within 3000 unmapped "$main" || fail "close did not hide the panel"
+# A host may hand over an activation token first, as Plasma does on a click.
+out=$(bus_call --dest "$item" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.ProvideXdgActivationToken "q5-test-token") || fail "the token was refused: $out"
 bus_call --dest "$item" --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.Activate 0 0 \
     >/dev/null || fail "Activate failed"
 within 2000 viewable "$main" || fail "Activate did not bring back the hidden panel"
@@ -146,6 +149,7 @@ property of an unknown item|/MenuBar|com.canonical.dbusmenu.GetProperty|int32:9 
 AboutToShow of an unknown item|/MenuBar|com.canonical.dbusmenu.AboutToShow|int32:-4
 unknown method|/MenuBar|com.canonical.dbusmenu.Explode|
 Activate without its position|/StatusNotifierItem|org.kde.StatusNotifierItem.Activate|
+a token of the wrong type|/StatusNotifierItem|org.kde.StatusNotifierItem.ProvideXdgActivationToken|int32:7
 TABLE
 sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "the program ended"

@@ -43,18 +43,24 @@ registered_items() {
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems
 }
 
-# The panel's item: the well-known name it takes, and its connection's
-# unique name, under which it registers (by its object path) and watchers
-# list it, with the path or without. The unique name is kept, to tell the item from others once the
-# panel has gone.
-item_name() { echo "org.kde.StatusNotifierItem-$pid-1"; }
+# The panel's item: the unique name of the panel's connection, under which
+# it registers (by its object path) and watchers list it, with the path or
+# without. Found among the listed items by the panel's process, and kept, to
+# tell the item from others once the panel has gone.
 item_connection=""
+listed_connections() { registered_items | grep -o "':[0-9.]*[/@']" | tr -d "'/@" || true; }
 item_registered() {
-    [ -n "$item_connection" ] || item_connection=$(bus_call --dest org.freedesktop.DBus \
-        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetNameOwner "$(item_name)" |
-        sed -n "s/^('\(:[0-9.]*\)',)$/\1/p")
-    [ -n "$item_connection" ] && registered_items | grep -q "'$item_connection[/']"
+    local name
+    if [ -z "$item_connection" ]; then
+        for name in $(listed_connections); do
+            bus_call --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" | grep -q " $pid,)" &&
+                item_connection=$name
+        done
+    fi
+    [ -n "$item_connection" ] && listed_connections | grep -qx "$item_connection"
 }
+item_name() { echo "$item_connection"; }
 item_unregistered() { ! item_registered; }
 
 # The program's XEmbed icon: its 22 px window, which exists only while that
