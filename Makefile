@@ -85,9 +85,9 @@ test-usb: build build-asan windows
 
 # The panel on the desktops people run, each in a session of its own: sway
 # with XWayland and waybar as its tray, GNOME Shell (X11 and Wayland) with its
-# AppIndicator extension, KDE Plasma. (openbox and i3 are among the program
-# tests.)
-DESKTOP_LANES ?= sway
+# AppIndicator extension, KDE Plasma, and Xfce's panel on openbox. (openbox
+# and i3 alone are among the program tests.)
+DESKTOP_LANES ?= sway xfce
 test-desktop: build
 	@tests/desktop/run.sh "$(APP)" $(DESKTOP_LANES)
 

@@ -15,7 +15,7 @@ packages=(
     libsystemd-dev dbus-daemon dbus-bin haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
     at-spi2-core python3-pyatspi orca dconf-gsettings-backend
     i3-wm sway xwayland waybar grim libwayland-dev libwayland-bin
-    gnome-shell gnome-shell-extension-appindicator kwin-x11 plasma-workspace plasma-desktop dbus-x11
+    gnome-shell gnome-shell-extension-appindicator kwin-x11 plasma-workspace plasma-desktop dbus-x11 xfce4-panel xfconf
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
     wine wine64 nsis
 )
