@@ -62,12 +62,33 @@ as_user() {
     fi
 }
 
+# GNOME's Wayland session: mutter puts XWayland on displays :0 and :1 with no
+# way to choose, so that session gets mount and network namespaces of its
+# own. A /tmp of its own holds X's socket folder and lock files, the network
+# namespace the abstract sockets; the session's folder, itself under /tmp, is
+# bound back in at its own path.
+in_own_tmp() {
+    [ -n "$user" ] || { echo "the gnome-wayland lane needs root, for namespaces of its own" >&2; exit 1; }
+    unshare -mn --propagation private bash -euo pipefail -c '
+        exec 9<"$1"
+        mount -t tmpfs -o mode=1777 tmpfs /tmp
+        mkdir -p "$1"
+        mount --no-canonicalize --bind /proc/self/fd/9 "$1"
+        exec 9<&-
+        mkdir -m 1777 /tmp/.X11-unix
+        shift
+        exec "$@"' in_own_tmp "$dir" runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
 for lane in "${lanes[@]}"; do
     [ -f "$here/${lane}_session.sh" ] || { echo "no desktop lane \"$lane\"" >&2; exit 1; }
     start=$(date +%s)
     echo "--- desktop lane: $lane"
     prepare "$lane"
-    as_user bash "$dir/${lane}_session.sh" "$dir"
+    case $lane in
+        gnome-wayland) in_own_tmp bash "$dir/${lane}_session.sh" "$dir" ;;
+        *) as_user bash "$dir/${lane}_session.sh" "$dir" ;;
+    esac
     echo "--- desktop lane $lane passed in $(($(date +%s) - start)) s"
     cleanup
 done
