@@ -87,7 +87,7 @@ test-usb: build build-asan windows
 # with XWayland and waybar as its tray, GNOME Shell (X11 and Wayland) with its
 # AppIndicator extension, KDE Plasma, and Xfce's panel on openbox. (openbox
 # and i3 alone are among the program tests.)
-DESKTOP_LANES ?= sway xfce
+DESKTOP_LANES ?= sway xfce gnome-x11 gnome-wayland plasma
 test-desktop: build
 	@tests/desktop/run.sh "$(APP)" $(DESKTOP_LANES)
 

@@ -4,13 +4,13 @@
 # root, and a root GNOME session is marked as such on screen, so as root
 # each session runs as a throwaway user made for it and removed afterwards.
 #   tests/desktop/run.sh <app binary> [lane ...]
-# Lanes: sway, gnome-x11, gnome-wayland, plasma (default: all of them). Each
+# Lanes: sway, xfce, gnome-x11, gnome-wayland, plasma (default: all of them). Each
 # is <lane>_session.sh beside this script.
 set -euo pipefail
 app=$1
 shift
 lanes=("$@")
-[ ${#lanes[@]} -gt 0 ] || lanes=(sway gnome-x11 gnome-wayland plasma)
+[ ${#lanes[@]} -gt 0 ] || lanes=(sway xfce gnome-x11 gnome-wayland plasma)
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$app" ] || { echo "no panel at $app" >&2; exit 1; }
 
