@@ -279,31 +279,45 @@ choose_in_menu() {
     screenshot "$dir/before-menu.png"
     click_with "$button" "$ex" "$ey"
     menu=""
-    within 5000 menu_still || fail "a click with button $button on the icon opened no menu"
+    within 5000 menu_still || {
+        cp "$dir/before-menu.png" "$dir/failed-before-menu.png"
+        cp "$dir/menu.png" "$dir/failed-menu.png"
+        fail "a click with button $button on the icon at $ex,$ey opened no menu to choose item $item from (last seen: ${menu:-nothing})"
+    }
     read -r x y w h <<<"$menu"
     # The items fill the menu from top to bottom, Show then Exit.
     rest $((x + w / 2)) $((y + h * (2 * item - 1) / 4))
     sleep 0.2
     click $((x + w / 2)) $((y + h * (2 * item - 1) / 4))
+    # Chosen, the menu closes: its place looks as it did before it opened.
+    within 5000 menu_closed || fail "the menu stayed on screen after item $item was chosen"
+}
+menu_closed() {
+    screenshot "$dir/menu.png"
+    # shellcheck disable=SC2086 # the menu's box is four numbers
+    [ -z "$(python3 "$dir/lib/contrast.py" box "$dir/before-menu.png" "$dir/menu.png" $menu)" ]
 }
 menu=""
 menu_still() {
-    local before=$menu
+    local before=$menu panel="0 0 0 0"
     screenshot "$dir/menu.png"
-    local panel="0 0 0 0"
     viewable "$main" && panel=$(rect)
     # shellcheck disable=SC2086 # the icon's box and the panel's are numbers
     menu=$(python3 - "$dir/before-menu.png" "$dir/menu.png" "$screen_w" "$bar_h" $icon $panel <<'PY'
 import subprocess, sys
-def pixels(path):
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
 w, bar, ix, iy, iw, ih, px, py, pw, ph = map(int, sys.argv[3:])
+# Only the part of the screen a menu of the icon's can take.
+left, right = max(0, ix - 300), min(w, ix + 300)
+crop = "%dx300+%d+%d" % (right - left, left, bar)
+def pixels(path):
+    return subprocess.run(["convert", path, "-crop", crop, "+repage", "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True).stdout
+before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
 xs, ys = [], []
 for i in range(0, min(len(before), len(after)), 3):
     if before[i:i + 3] != after[i:i + 3]:
-        x, y = i // 3 % w, i // 3 // w
-        if bar <= y < bar + 300 and abs(x - ix) < 300 and not (px <= x < px + pw and py <= y < py + ph):
+        x, y = left + i // 3 % (right - left), bar + i // 3 // (right - left)
+        if not (px <= x < px + pw and py <= y < py + ph):
             xs.append(x)
             ys.append(y)
 if xs and max(xs) - min(xs) >= 60 and max(ys) - min(ys) >= 40:
@@ -351,6 +365,7 @@ run_checks() {
     within 5000 minimised || fail "min did not minimise the panel: $(seen "$main")"
     choose_in_menu 3 1
     within 5000 shown_again || fail "Show did not restore the minimised panel: $(seen "$main")"
+    check_floating_whole "restored by Show"
 
     # With the extension off no host lists the item: close must leave the
     # panel where the user can reach it, minimised.
@@ -367,6 +382,7 @@ run_checks() {
     check_one_icon "after the extension came back"
     choose_in_menu 1 1
     within 5000 shown_again || fail "Show after the tray came back did not restore the panel: $(seen "$main")"
+    check_floating_whole "restored by Show after the tray came back"
 
     # Exit ends the program, with status 0 and no fault in its log.
     choose_in_menu 1 2
