@@ -1,6 +1,7 @@
 // What the panel's window tells the window manager about itself: a size that
 // cannot change, kept through every move, so tiling window managers float it;
-// and a window type every window manager knows.
+// a window type every window manager knows; and, at its first paint, the
+// place the program asked for, not one the window system reported meanwhile.
 
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "testing/VirtualMidiBus.h"
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -105,4 +107,86 @@ TEST_F(PanelWindow, NamesAStandardTypeAfterTheDesktopSpecificOne)
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types[0], "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
     EXPECT_EQ(types[1], "_NET_WM_WINDOW_TYPE_NORMAL");
+}
+
+namespace
+{
+// Where the server has the window on the screen.
+juce::Point<int> serverPlaceOf(::Window window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* x11 = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window child = 0;
+    int x = 0, y = 0;
+    x11->xTranslateCoordinates(display, window, x11->xRootWindow(display, x11->xDefaultScreen(display)), 0, 0,
+                               &x, &y, &child);
+    return {x, y};
+}
+
+// Whether the server shows the window.
+bool serverShows(::Window window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowAttributes attributes{};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// Waits for the server, without handing the framework any of its events.
+bool serverHolds(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 300 && !condition(); ++i)
+        juce::Thread::sleep(10);
+    return condition();
+}
+
+struct PaintedWindow final : juce::Component
+{
+    void paint(juce::Graphics& g) override
+    {
+        painted = true;
+        g.fillAll(juce::Colours::darkgrey);
+    }
+    bool painted = false;
+};
+} // namespace
+
+// KWin puts a new window into a frame of its own at the screen's corner and
+// moves the frame into place a moment later. The framework reads the window's
+// place at every configure event, and sends a place again at its first paint:
+// when that was the corner read in between, it asked for the corner, and the
+// panel opened there. Here the window manager is asked to hold the window at
+// the corner before the framework has handled any of its events.
+TEST(WindowPlace, FirstPaintAsksForThePlaceTheProgramAskedFor)
+{
+    PaintedWindow window;
+    window.setOpaque(false);
+    window.setSize(580, 300);
+    window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    const juce::Point<int> asked(300, 200);
+    window.setTopLeftPosition(asked);
+    const auto windowH = x11WindowOf(window);
+
+    // Mapped, nothing painted yet: the component itself is not shown, and
+    // the exposure that asks for the first paint is not handled yet.
+    window.getPeer()->setVisible(true);
+    ASSERT_TRUE(serverHolds([&] { return serverShows(windowH); }));
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        juce::X11Symbols::getInstance()->xMoveResizeWindow(display, windowH, 0, 0, 580, 300);
+    }
+    ASSERT_TRUE(serverHolds([&] { return serverPlaceOf(windowH).isOrigin(); }))
+        << "at " << serverPlaceOf(windowH).toString();
+
+    // Its events now, the exposure among them, and so the first paint.
+    ASSERT_FALSE(window.painted);
+    ASSERT_TRUE(testsupport::runUntil([&] { return window.painted; }));
+    const auto hints = sizeHintsOf(window);
+    ASSERT_NE(hints.flags & USPosition, 0);
+    EXPECT_EQ(juce::Point<int>(hints.x, hints.y), asked) << "the hints ask for " << hints.x << "," << hints.y;
+    EXPECT_TRUE(testsupport::runUntil([&] { return serverPlaceOf(windowH) == asked; }))
+        << "on screen at " << serverPlaceOf(windowH).toString();
 }
