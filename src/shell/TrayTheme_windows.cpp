@@ -32,7 +32,8 @@ struct TrayIcon::ThemeWatch::Native
         // A switch of the light or dark mode, or of the accent colour, names
         // this area; other changes name their own or none.
         if (message == WM_SETTINGCHANGE && data != 0 &&
-            lstrcmpiW(reinterpret_cast<const wchar_t*>(data), L"ImmersiveColorSet") == 0)
+            CompareStringOrdinal(reinterpret_cast<const wchar_t*>(data), -1, L"ImmersiveColorSet", -1,
+                                 TRUE) == CSTR_EQUAL)
         {
             // Later, from the loop: the broadcaster waits for this answer,
             // and a new picture is a call to the tray's process.
