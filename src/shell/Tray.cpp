@@ -42,17 +42,25 @@ void Tray::use(Kind kind)
     {
         xembed = std::make_unique<TrayIcon>(panel);
         panel.addChildComponent(*xembed);
+        xembed->onSightChanged = [this] { iconShownOrNot(); };
         xembed->setIconImage(TrayArt::forBar(TrayIcon::barOfTray()), TrayArt::templateImage());
     }
 
     const bool changed = kind != current;
     current = kind;
+    if (changed)
+        iconShownOrNot();
+}
 
-    // Nothing could bring a hidden panel back any more.
-    if (kind == Kind::none && AppVisibility::isApplicationHidden())
+void Tray::iconShownOrNot()
+{
+    // Nothing could bring a hidden panel back any more. (An XEmbed icon its
+    // host has yet to take is given the few seconds of its watch.)
+    const bool lost = current == Kind::none || (current == Kind::xembed && xembed->isOutOfSight());
+    if (lost && AppVisibility::isApplicationHidden())
         recall->bringBack();
 
-    if (changed && onChange)
+    if (onChange)
         onChange();
 }
 

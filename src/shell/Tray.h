@@ -37,17 +37,22 @@ public:
     ~Tray() override;
 
     Kind kind() const { return current; }
-    // Whether an icon is there to bring a hidden panel back.
-    bool hasIcon() const { return current != Kind::none; }
+    // Whether an icon is there to bring a hidden panel back: for the XEmbed
+    // icon, once its host is seen to show it.
+    bool hasIcon() const
+    {
+        return current == Kind::statusNotifierItem || (current == Kind::xembed && xembed->isSeen());
+    }
     // The XEmbed icon while that is the one in use.
     TrayIcon* xembedIcon() const { return xembed.get(); }
 
-    // After every change of kind.
+    // After every change of kind, or of whether the icon is seen.
     std::function<void()> onChange;
 
 private:
     void use(Kind kind);
     void fallBack();
+    void iconShownOrNot();
     // Asks a watcher again after it refused the item.
     void timerCallback() override;
 

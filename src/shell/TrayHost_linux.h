@@ -31,13 +31,34 @@ public:
     // host map and measure the icon once it holds it.
     void watchForEmbedding();
 
+    // Whether the host shows the icon: not yet known until it embeds the
+    // icon; seen once it holds it in view; unseen when it holds it under a
+    // window that covers it whole, or has not taken it within the few
+    // seconds of the watch. A host that only passes icons on to another tray
+    // (a StatusNotifierItem proxy) does either while that tray is gone.
+    enum class Sight
+    {
+        pending,
+        seen,
+        unseen
+    };
+    Sight sight() const { return current; }
+    std::function<void()> onSightChanged;
+
 private:
     void timerCallback() override;
     // True once the host holds the icon at its full size.
     bool askHostForSize();
+    bool isDocked() const;
+    bool coveredWhole() const;
+    void see(Sight now);
 
     TrayIcon& icon;
     int ticksLeft = 0;
+    // Looks again a little after the embedding: a host may restack its
+    // window once it holds the icon.
+    int looksLeft = 0;
+    Sight current = Sight::pending;
 };
 
 #endif

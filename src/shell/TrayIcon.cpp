@@ -30,6 +30,11 @@ TrayIcon::TrayIcon(juce::Component& panelToShow) : recall(panelToShow)
 {
 #if JUCE_LINUX || JUCE_BSD
     x11Host = std::make_unique<X11Host>(*this);
+    x11Host->onSightChanged = [this]
+    {
+        if (onSightChanged)
+            onSightChanged();
+    };
     // The window is made when the picture is set, from these.
     setOpaque(!X11Host::takesTransparentIcons());
     setSize(X11Host::iconSize, X11Host::iconSize);
@@ -44,6 +49,24 @@ TrayIcon::~TrayIcon()
         juce::MenuBarModel::setMacMainMenu(nullptr);
 #endif
     menuBar.reset();
+}
+
+bool TrayIcon::isSeen() const
+{
+#if JUCE_LINUX || JUCE_BSD
+    return x11Host->sight() == X11Host::Sight::seen;
+#else
+    return true;
+#endif
+}
+
+bool TrayIcon::isOutOfSight() const
+{
+#if JUCE_LINUX || JUCE_BSD
+    return x11Host->sight() == X11Host::Sight::unseen;
+#else
+    return false;
+#endif
 }
 
 #if !(JUCE_LINUX || JUCE_BSD)

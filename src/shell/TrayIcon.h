@@ -34,6 +34,12 @@ public:
     void paint(juce::Graphics& g) override;
 #endif
 
+    // Whether the tray is known to show the icon, or known not to; neither
+    // while its host has yet to take it. onSightChanged follows them.
+    bool isSeen() const;
+    bool isOutOfSight() const;
+    std::function<void()> onSightChanged;
+
     // The tray menu: "Show", which calls show, then "Exit".
     static juce::PopupMenu makeMenu(std::function<void()> show);
 

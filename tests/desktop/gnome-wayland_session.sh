@@ -6,20 +6,8 @@
 #   gnome-wayland_session.sh <folder>
 set -euo pipefail
 dir=$1
-cd "$dir"
-work=$dir
-: >"$work/app.log"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/program/lib/x11-checks.bash"
-source "$here/lib/gnome.bash"
+source "$dir/lib/session.bash"
+source "$dir/lib/gnome.bash"
 
 # XTest reaches only X clients, and the bar is the shell's own: the pointer
 # is a remote desktop session's (mutter's RemoteDesktop; relative motion and

@@ -5,20 +5,8 @@
 #   gnome-x11_session.sh <folder>
 set -euo pipefail
 dir=$1
-cd "$dir"
-work=$dir
-: >"$work/app.log"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/program/lib/x11-checks.bash"
-source "$here/lib/gnome.bash"
+source "$dir/lib/session.bash"
+source "$dir/lib/gnome.bash"
 
 # The pointer is the X server's, moved by XTest; pictures are the root
 # window's, which the compositor paints.
@@ -38,12 +26,7 @@ export XDG_SESSION_TYPE=x11
 start_buses
 configure_shell
 
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-pids+=("$!")
-has_display() { [ -s "$dir/display" ]; }
-within 5000 has_display || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
+start_xvfb "$screen_w" "$screen_h"
 
 began=$(date +%s%3N)
 gnome-shell --x11 --sm-disable >"$dir/shell.log" 2>&1 &

@@ -6,25 +6,10 @@
 #   plasma_session.sh <folder>
 set -euo pipefail
 dir=$1
-cd "$dir"
-export XDG_RUNTIME_DIR=$dir HOME=$dir
-work=$dir
-: >"$work/app.log"
-pids=()
+source "$dir/lib/session.bash"
+source "$dir/lib/plasma.bash"
 bus_pid=""
-cleanup() {
-    end_plasma
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    # Those that are not this script's children too.
-    gone() { for p in "${pids[@]}"; do ! kill -0 "$p" 2>/dev/null || return 1; done; }
-    within 3000 gone || true
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/program/lib/x11-checks.bash"
-source "$here/lib/plasma.bash"
+end_session() { end_plasma; }
 
 # What the user sees go wrong without the session being spoilt for the next
 # steps is told at the end, all of it.
@@ -70,12 +55,7 @@ echo "Plasma up in $(($(date +%s) - start)) s"
 pointer_away
 before_rect=$(tray_rect)
 still_shot before-light "$before_rect"
-"$dir/panel" >>"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 10000 find_main || fail "no panel window"
+start_panel
 centred() { [ "$(position "$main")" = 350,250 ]; }
 within 2000 centred || fail "the panel opened at $(position "$main"), not centred at 350,250: $(xprop -id "$main" WM_NORMAL_HINTS)"
 check_floating_whole "at start"

@@ -5,20 +5,8 @@
 #   sway_session.sh <folder>
 set -euo pipefail
 dir=$1
-cd "$dir"
-export XDG_RUNTIME_DIR=$dir HOME=$dir
-work=$dir
-: >"$work/app.log"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/program/lib/x11-checks.bash"
-source "$here/lib/sway.bash"
+source "$dir/lib/session.bash"
+source "$dir/lib/sway.bash"
 
 dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
 DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address")

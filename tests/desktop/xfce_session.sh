@@ -6,27 +6,10 @@
 #   xfce_session.sh <folder>
 set -euo pipefail
 dir=$1
-cd "$dir"
-export HOME=$dir XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config
-work=$dir
-: >"$work/app.log"
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$dir/lib/session.bash"
+export XDG_CONFIG_HOME=$dir/config
 
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/program/lib/x11-checks.bash"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-pids+=("$!")
-has_display() { [ -s "$dir/display" ]; }
-within 10000 has_display || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-DISPLAY=:$(cat "$dir/display")
-export DISPLAY
+start_xvfb 1280 800
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 pids+=("$!")
 # Xfce's own window manager composites; here a compositor of its own does.
@@ -121,23 +104,7 @@ choose_in_menu() {
     xdotool click 1
     menu_box() {
         import -window root "$dir/after.png"
-        menu=$(python3 - "$dir/before.png" "$dir/after.png" "$ex" "$ey" <<'PY'
-import subprocess, sys
-def pixels(path):
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
-ex, ey = int(sys.argv[3]), int(sys.argv[4])
-xs, ys = [], []
-for i in range(0, min(len(before), len(after)), 3):
-    if before[i:i + 3] != after[i:i + 3]:
-        x, y = i // 3 % 1280, i // 3 // 1280
-        if abs(x - ex) > 24 or abs(y - ey) > 24:
-            xs.append(x)
-            ys.append(y)
-if xs and max(xs) - min(xs) >= 30 and max(ys) - min(ys) >= 30:
-    print(min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys))
-PY
-        )
+        menu=$(python3 "$dir/lib/contrast.py" menu "$dir/before.png" "$dir/after.png" "$ex" "$ey")
         [ -n "$menu" ]
     }
     within 5000 menu_box || fail "a click on the icon opened no menu"
@@ -154,39 +121,26 @@ click_panel() {
 }
 
 # Floating at 580x300 without a frame, transparent at its corners (the
-# desktop's colour shows), painted all over its body.
-check_whole() {
-    whole() {
-        local x y
-        viewable "$main" || return 1
-        [ "$(attr "$main" Width)x$(attr "$main" Height)" = 580x300 ] || return 1
-        x=$(attr "$main" "Absolute upper-left X") y=$(attr "$main" "Absolute upper-left Y")
-        import -window root "$dir/screen.png"
-        convert "$dir/screen.png" -crop "580x300+$x+$y" +repage "$dir/panel.png"
-        # The desktop as the compositor paints it, from a corner of the screen.
-        desktop=$(convert "$dir/screen.png" -crop 1x1+5+790 -depth 8 rgb:- | od -An -tx1 | tr -d " \n")
-        convert "$dir/panel.png" -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-at = lambda x, y: data[(y * 580 + x) * 3:(y * 580 + x) * 3 + 3]
-desktop = bytes.fromhex(sys.argv[1])
-corners = all(at(x, y) == desktop for x, y in ((2, 2), (577, 2), (2, 297), (577, 297)))
-holes = sum(1 for y in range(60, 241, 5) for x in range(110, 471, 5) if at(x, y) == desktop)
-sys.exit(0 if corners and holes == 0 else 1)' "$desktop"
-    }
-    within 5000 whole || fail "the panel is not whole and unframed ($1): $(seen "$main")"
+# desktop shows, as the compositor paints it in a corner of the screen),
+# painted all over its body.
+floating_whole() {
+    local x y desktop
+    verdict="not on screen: $(seen "$main")"
+    viewable "$main" || return 1
+    verdict="$(attr "$main" Width)x$(attr "$main" Height), not 580x300"
+    [ "$(attr "$main" Width)x$(attr "$main" Height)" = 580x300 ] || return 1
+    read -r x y <<<"$(position "$main" | tr , ' ')"
+    import -window root "$dir/screen.png"
+    desktop=$(convert "$dir/screen.png" -crop 1x1+5+790 -depth 8 rgb:- | od -An -tx1 | tr -d ' \n')
+    verdict=$(python3 "$dir/lib/panel_whole.py" "$dir/screen.png" "$x" "$y" "$desktop")
+    [ "$verdict" = whole ]
 }
 
 start_xfce_panel false
 within 20000 hosted || fail "the notification area did not register as a host: $(cat "$dir/xfce4-panel.log")"
 
-"$dir/panel" >>"$work/app.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-main=""
-find_main() { main=$(panel_window) && viewable "$main"; }
-within 10000 find_main || fail "no panel window"
-check_whole "at start"
+start_panel
+check_floating_whole "at start"
 within 10000 item_listed || fail "the notification area does not list the item: $(watcher_call RegisteredStatusNotifierItems)"
 within 10000 icon_legible || fail "no legible icon in the light bar: $icon"
 cp "$dir/screen.png" "$dir/bar-light.png"

@@ -126,15 +126,6 @@ item_registered() {
     [ "$items_of_panel" -gt 0 ]
 }
 
-# The panel, started as from a launcher; $pid, and its window $main once mapped.
-start_panel() {
-    "$dir/panel" >>"$work/app.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    main=""
-    within 5000 find_main || fail "no panel window"
-}
-find_main() { main=$(panel_window) && viewable "$main"; }
 rect() { echo "$(attr "$main" "Absolute upper-left X") $(attr "$main" "Absolute upper-left Y") $(attr "$main" Width) $(attr "$main" Height)"; }
 
 # The extension's part of the bar: the right of it, clear of the clock in the
@@ -208,7 +199,6 @@ check_legible() {
 # Floating at 580x300 with nothing of the window manager's around it (its
 # parent is the root window, as mutter leaves an undecorated window),
 # transparent at its corners and painted all over its body.
-verdict=""
 floating_whole() {
     local x y w h parent
     verdict="the panel is not mapped"
@@ -220,27 +210,8 @@ floating_whole() {
     verdict="the panel has a frame: parent $parent, root $(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')"
     xwininfo -children -id "$main" | grep -q "Parent window id: $parent (the root window)" || return 1
     screenshot "$dir/screen.png"
-    convert "$dir/screen.png" -crop "580x300+$x+$y" +repage "$dir/panel.png"
-    verdict=$(convert "$dir/panel.png" -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-bg = bytes.fromhex(sys.argv[1])
-def at(x, y):
-    i = (y * 580 + x) * 3
-    return data[i:i + 3]
-corners = [at(x, y) for x, y in ((2, 2), (577, 2), (2, 297), (577, 297))]
-if any(c != bg for c in corners):
-    print("corners not transparent:", [c.hex() for c in corners]); sys.exit()
-# The body, inside the frame: nothing of the desktop may show through.
-holes = sum(1 for y in range(60, 241, 5) for x in range(110, 471, 5) if at(x, y) == bg)
-print("not painted whole: %d holes" % holes if holes else "whole")' "$background")
+    verdict=$(python3 "$dir/lib/panel_whole.py" "$dir/screen.png" "$x" "$y" "$background")
     [ "$verdict" = whole ]
-}
-check_floating_whole() {
-    within 5000 floating_whole || {
-        cp "$dir/panel.png" "$dir/failed-panel.png" 2>/dev/null || true
-        fail "$verdict ($1)"
-    }
 }
 
 # Nothing of the panel on screen where it was: the desktop's colour all over

@@ -15,12 +15,7 @@ start_plasma() {
     export QT_QPA_PLATFORM=xcb KDE_DEBUG=1 KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 \
         XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasma XDG_SESSION_TYPE=x11
 
-    Xvfb -displayfd 5 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 5>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    pids+=("$!")
-    has_display() { [ -s "$dir/display" ]; }
-    within 10000 has_display || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
-    DISPLAY=:$(cat "$dir/display")
-    export DISPLAY
+    start_xvfb "$screen_w" "$screen_h"
 
     dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$dir/bus.address" 4>"$dir/bus.pid"
     DBUS_SESSION_BUS_ADDRESS=$(cat "$dir/bus.address")
@@ -208,13 +203,6 @@ choose_in_item_menu() {
 # The panel ($main) floats at 580 by 300 with nothing of KWin's around it (no
 # title bar, border or shadow: the desktop shows in a band all round), the
 # desktop showing at its corners and nowhere on its body.
-check_floating_whole() {
-    within 5000 floating_whole || {
-        cp "$dir/panel.png" "$dir/failed-panel.png" 2>/dev/null || true
-        fail "$verdict ($1)"
-    }
-}
-verdict=""
 floating_whole() {
     local x y band=32
     verdict="the panel is not on screen: $(seen "$main")"
@@ -225,27 +213,8 @@ floating_whole() {
     verdict="the panel at $x,$y is too near the screen's edge to be seen whole"
     [ "$x" -ge "$band" ] && [ "$y" -ge "$band" ] && [ $((x + 580 + band)) -le "$screen_w" ] &&
         [ $((y + 300 + band)) -le "$screen_h" ] || return 1
-    import -window root -crop "$((580 + 2 * band))x$((300 + 2 * band))+$((x - band))+$((y - band))" +repage "$dir/panel.png"
-    verdict=$(convert "$dir/panel.png" -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-bg, band = bytes.fromhex(sys.argv[1]), int(sys.argv[2])
-width = 580 + 2 * band
-def at(x, y):
-    i = ((y + band) * width + x + band) * 3
-    return data[i:i + 3]
-around = [(x, y) for x in range(-band, 580 + band, 2) for y in range(-band, 300 + band, 2)
-          if not (0 <= x < 580 and 0 <= y < 300)]
-framed = [(x, y) for x, y in around if at(x, y) != bg]
-if framed:
-    x, y = framed[0]
-    print("something around the panel: #%s at %d,%d and %d more points" % (at(x, y).hex(), x, y, len(framed) - 1))
-    sys.exit()
-corners = [at(x, y) for x, y in ((2, 2), (577, 2), (2, 297), (577, 297))]
-if any(c != bg for c in corners):
-    print("corners not transparent:", [c.hex() for c in corners]); sys.exit()
-holes = sum(1 for y in range(60, 241, 5) for x in range(110, 471, 5) if at(x, y) == bg)
-print("not painted whole: %d holes" % holes if holes else "whole")' "$background" "$band")
+    import -window root "$dir/screen.png"
+    verdict=$(python3 "$dir/lib/panel_whole.py" "$dir/screen.png" "$x" "$y" "$background" "$band")
     [ "$verdict" = whole ]
 }
 

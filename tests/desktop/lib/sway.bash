@@ -65,13 +65,6 @@ item_in_waybar() {
 
 # Floating at 580 by 300 with no border or title from sway, transparent at
 # its corners, and painted all over its body; given a few seconds to paint.
-check_floating_whole() {
-    within 5000 floating_whole || {
-        cp "$dir/panel.png" "$dir/failed-panel.png" 2>/dev/null || true
-        fail "$verdict ($1)"
-    }
-}
-verdict=""
 floating_whole() {
     local rect x y w h border floating
     verdict="no panel view"
@@ -83,20 +76,8 @@ floating_whole() {
     [ "$w $h" = "580 300" ] || return 1
     verdict="sway draws a border ($border) around the panel"
     [ "$border" = csd ] || return 1
-    grim -g "$x,$y 580x300" "$dir/panel.png"
-    verdict=$(convert "$dir/panel.png" -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-bg = bytes.fromhex(sys.argv[1])
-def at(x, y):
-    i = (y * 580 + x) * 3
-    return data[i:i + 3]
-corners = [at(x, y) for x, y in ((2, 2), (577, 2), (2, 297), (577, 297))]
-if any(c != bg for c in corners):
-    print("corners not transparent:", [c.hex() for c in corners]); sys.exit()
-# The body, inside the frame: nothing of the desktop may show through.
-holes = sum(1 for y in range(60, 241, 5) for x in range(110, 471, 5) if at(x, y) == bg)
-print("not painted whole: %d holes" % holes if holes else "whole")' "$background")
+    grim "$dir/screen.png"
+    verdict=$(python3 "$dir/lib/panel_whole.py" "$dir/screen.png" "$x" "$y" "$background")
     [ "$verdict" = whole ]
 }
 
@@ -158,23 +139,7 @@ choose_in_tray_menu() {
     menu=""
     menu_box() {
         grim "$dir/after.png"
-        menu=$(python3 - "$dir/before.png" "$dir/after.png" "$ex" "$ey" <<'PY'
-import subprocess, sys
-def pixels(path):
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-before, after = pixels(sys.argv[1]), pixels(sys.argv[2])
-ex, ey = int(sys.argv[3]), int(sys.argv[4])
-xs, ys = [], []
-for i in range(0, min(len(before), len(after)), 3):
-    if before[i:i + 3] != after[i:i + 3] and min(after[i:i + 3]) >= 0xe0:
-        x, y = i // 3 % 1280, i // 3 // 1280
-        if (abs(x - ex) > 24 or abs(y - ey) > 24) and x > ex - 300 and y < ey + 200:
-            xs.append(x)
-            ys.append(y)
-if xs and max(xs) - min(xs) >= 30 and max(ys) - min(ys) >= 30:
-    print(min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys))
-PY
-        )
+        menu=$(python3 "$dir/lib/contrast.py" menu "$dir/before.png" "$dir/after.png" "$ex" "$ey" light)
         [ -n "$menu" ]
     }
     within 5000 menu_box || fail "the emblem's click opened no menu"
