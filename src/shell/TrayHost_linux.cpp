@@ -22,6 +22,20 @@ namespace
         juce::XWindowSystemUtilities::Atoms::getIfExists(display, selectionName.toRawUTF8());
     return selection != None ? x11->xGetSelectionOwner(display, selection) : None;
 }
+
+// The window that holds this one: the root for a top-level window, 0 when
+// the server cannot tell. The caller holds the display's lock.
+::Window parentOf(::Display* display, ::Window window)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (x11->xQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        x11->xFree(children);
+    return parent;
+}
 } // namespace
 
 bool TrayIcon::desktopHasTray()
@@ -125,7 +139,6 @@ void TrayIcon::X11Host::keepSizeHint()
 void TrayIcon::X11Host::watchForEmbedding()
 {
     ticksLeft = 50;
-    looksLeft = 0;
     see(Sight::pending);
     startTimer(100);
 }
@@ -141,15 +154,10 @@ void TrayIcon::X11Host::see(Sight now)
 
 void TrayIcon::X11Host::timerCallback()
 {
-    const bool full = askHostForSize();
     if (isDocked())
-        see(coveredWhole() ? Sight::unseen : Sight::seen);
+        see(Sight::seen);
 
-    // Once the host holds the icon at its full size, a few more looks: a
-    // host may restack its window once it holds the icon.
-    if (full && looksLeft == 0)
-        looksLeft = 10;
-    if ((looksLeft > 0 && --looksLeft == 0) || --ticksLeft <= 0)
+    if (askHostForSize() || --ticksLeft <= 0)
     {
         stopTimer();
         // A host that has not taken the icon by now will not show it: one
@@ -169,72 +177,8 @@ bool TrayIcon::X11Host::isDocked() const
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* x11 = juce::X11Symbols::getInstance();
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (x11->xQueryTree(display, window, &root, &parent, &children, &count) == 0)
-        return false;
-    if (children != nullptr)
-        x11->xFree(children);
-    return parent != root && parent != 0;
-}
-
-bool TrayIcon::X11Host::coveredWhole() const
-{
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = x11WindowOf(icon);
-    if (display == nullptr || window == 0)
-        return false;
-
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    auto* x11 = juce::X11Symbols::getInstance();
-    const auto root = x11->xRootWindow(display, x11->xDefaultScreen(display));
-
-    // The icon's place on the screen, and the top-level window that holds it.
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XWindowAttributes own{};
-    if (x11->xGetWindowAttributes(display, window, &own) == 0 ||
-        x11->xTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0)
-        return false;
-    const juce::Rectangle<int> place(x, y, own.width, own.height);
-
-    ::Window topLevel = window;
-    for (;;)
-    {
-        ::Window treeRoot = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (x11->xQueryTree(display, topLevel, &treeRoot, &parent, &children, &count) == 0)
-            return false;
-        if (children != nullptr)
-            x11->xFree(children);
-        if (parent == root || parent == 0)
-            break;
-        topLevel = parent;
-    }
-
-    // The root's children come bottom to top: any shown window above that
-    // one which spans the icon whole hides it.
-    ::Window treeRoot = 0, parent = 0, *stack = nullptr;
-    unsigned int count = 0;
-    if (x11->xQueryTree(display, root, &treeRoot, &parent, &stack, &count) == 0 || stack == nullptr)
-        return false;
-    bool above = false, covered = false;
-    for (unsigned int i = 0; i < count && !covered; ++i)
-    {
-        if (stack[i] == topLevel)
-        {
-            above = true;
-            continue;
-        }
-        XWindowAttributes other{};
-        if (!above || x11->xGetWindowAttributes(display, stack[i], &other) == 0 ||
-            other.map_state != IsViewable || other.c_class == InputOnly)
-            continue;
-        covered = juce::Rectangle<int>(other.x, other.y, other.width, other.height).contains(place);
-    }
-
-    x11->xFree(stack);
-    return covered;
+    const auto parent = parentOf(display, window);
+    return parent != 0 && parent != x11->xRootWindow(display, x11->xDefaultScreen(display));
 }
 
 bool TrayIcon::X11Host::askHostForSize()
@@ -247,14 +191,8 @@ bool TrayIcon::X11Host::askHostForSize()
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     auto* x11 = juce::X11Symbols::getInstance();
 
-    ::Window root = 0, host = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (x11->xQueryTree(display, window, &root, &host, &children, &count) == 0)
-        return false;
-    if (children != nullptr)
-        x11->xFree(children);
-
-    if (host == root)
+    const auto host = parentOf(display, window);
+    if (host == 0 || host == x11->xRootWindow(display, x11->xDefaultScreen(display)))
         return false;
 
     ::Window hostRoot = 0;

@@ -32,10 +32,9 @@ public:
     void watchForEmbedding();
 
     // Whether the host shows the icon: not yet known until it embeds the
-    // icon; seen once it holds it in view; unseen when it holds it under a
-    // window that covers it whole, or has not taken it within the few
-    // seconds of the watch. A host that only passes icons on to another tray
-    // (a StatusNotifierItem proxy) does either while that tray is gone.
+    // icon; seen once it holds it; unseen when it has not taken it within
+    // the few seconds of the watch, as a host that only passes icons on to
+    // another tray (a StatusNotifierItem proxy) does while that tray is gone.
     enum class Sight
     {
         pending,
@@ -50,14 +49,10 @@ private:
     // True once the host holds the icon at its full size.
     bool askHostForSize();
     bool isDocked() const;
-    bool coveredWhole() const;
     void see(Sight now);
 
     TrayIcon& icon;
     int ticksLeft = 0;
-    // Looks again a little after the embedding: a host may restack its
-    // window once it holds the icon.
-    int looksLeft = 0;
     Sight current = Sight::pending;
 };
 
