@@ -24,13 +24,18 @@ start_session_bus
 start_panel
 start_one_icon_watch
 
+# With nothing to bring it back, close minimises the panel; then restored.
+close_minimises() {
+    close_panel
+    within 3000 iconic "$main" || fail "close did not minimise the panel $1"
+    xdotool windowactivate "$main" 2>/dev/null || true
+    within 3000 normal "$main" || fail "the panel could not be restored"
+}
+
 # --- neither a watcher nor a tray host: no icon, close minimises
 sleep 0.5
 no_xembed_icon || fail "an XEmbed icon without a tray host"
-close_panel
-within 3000 iconic "$main" || fail "close did not minimise the panel without any tray"
-xdotool windowactivate "$main" 2>/dev/null || true
-within 3000 normal "$main" || fail "the panel could not be restored"
+close_minimises "without any tray"
 
 start_tray() { start_watcher && start_host; }
 stop_tray() { stop_host && stop_watcher; }
@@ -39,10 +44,7 @@ stop_tray() { stop_host && stop_watcher; }
 start_watcher
 sleep 0.5
 item_unregistered || fail "the item was registered with no host to draw it"
-close_panel
-within 3000 iconic "$main" || fail "close did not minimise the panel with no host to draw its item"
-xdotool windowactivate "$main" 2>/dev/null || true
-within 3000 normal "$main" || fail "the panel could not be restored"
+close_minimises "with no host to draw its item"
 
 # --- a host arrives
 start_host
