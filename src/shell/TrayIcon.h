@@ -19,7 +19,8 @@ public:
     static bool desktopHasTray();
 
     // The kind of bar the tray draws its icons on, as far as the tray tells:
-    // on X11 from the colours a tray host publishes for its icons.
+    // on X11 from the colours a tray host publishes for its icons, on
+    // Windows from the taskbar's light or dark theme.
     static TrayArt::Bar barOfTray();
 
     // Hides the base's: on Linux the icon's window needs a style of its own.
