@@ -237,6 +237,9 @@ TEST_F(LoginItemsAutostart, AddThenRemoveRoundTrip)
     EXPECT_TRUE(lines.contains("[Desktop Entry]"));
     EXPECT_TRUE(lines.contains("Type=Application"));
     EXPECT_TRUE(lines.contains("Name=Q5 Control Panel"));
+    // Skipped by the desktop once the program is gone; shown with its icon.
+    EXPECT_TRUE(lines.contains("TryExec=/opt/q5/Q5 Control Panel"));
+    EXPECT_TRUE(lines.contains("Icon=com.velmora.q5controlpanel"));
 
     // Adding again leaves one entry.
     LoginItems::Autostart::addApplication(program);

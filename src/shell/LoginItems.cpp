@@ -41,6 +41,17 @@ juce::String execValueFor(const juce::File& program)
         .replace("\r", "\\r");
 }
 
+// A path as a desktop entry's plain string value (TryExec): only the
+// backslash and control characters are escaped; spaces stay.
+juce::String stringValueFor(const juce::File& program)
+{
+    return program.getFullPathName()
+        .replace("\\", "\\\\")
+        .replace("\n", "\\n")
+        .replace("\t", "\\t")
+        .replace("\r", "\\r");
+}
+
 struct DesktopEntry
 {
     juce::String name;
@@ -179,8 +190,13 @@ void LoginItems::Autostart::addApplication(const juce::File& application)
     if (!target.getParentDirectory().createDirectory())
         return;
 
+    // TryExec: once the program is gone (its package removed), the desktop
+    // skips the entry instead of failing to start it at every login. Icon and
+    // Comment show in the desktop's list of programs started at login.
     const auto text = juce::String("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + applicationName +
-                      "\n" + "Exec=" + execValueFor(application) + "\n";
+                      "\n" + "Comment=Gain, input source and headphone mute of the Q5 USB audio interface\n" +
+                      "Icon=com.velmora.q5controlpanel\n" + "TryExec=" + stringValueFor(application) + "\n" +
+                      "Exec=" + execValueFor(application) + "\n";
 
     // Written aside and renamed, so the desktop never reads half an entry; the
     // name aside does not end in .desktop, so a leftover starts nothing.

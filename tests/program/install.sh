@@ -63,7 +63,9 @@ Name|Q5 Control Panel
 Exec|$2
 Icon|$id
 Categories|Audio;AudioVideo;
+Keywords|audio;interface;gain;input;headphones;USB;
 Terminal|false
+StartupWMClass|Q5 Control Panel
 EOF
     [ -n "$(entry_value "$file" Comment)" ] || fail "$file: no Comment"
     if command -v desktop-file-validate >/dev/null; then
@@ -208,6 +210,11 @@ within 5000 written || fail "no autostart entry $autostart after choosing the me
 [ "$(entry_value "$autostart" Exec)" = "$(exec_value "$program")" ] \
     || fail "autostart Exec is '$(entry_value "$autostart" Exec)', not '$(exec_value "$program")'"
 [ "$(entry_value "$autostart" Name)" = "Q5 Control Panel" ] || fail "autostart entry named '$(entry_value "$autostart" Name)'"
+[ "$(entry_value "$autostart" TryExec)" = "${program//\\/\\\\}" ] \
+    || fail "autostart TryExec is '$(entry_value "$autostart" TryExec)', not the program's path"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$autostart" >"$work/validate.log" 2>&1 || fail "the autostart entry is not valid: $(cat "$work/validate.log")"
+fi
 
 # --- asked to quit by the window manager (openbox closes on Alt+F4)
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
