@@ -17,7 +17,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_re
 THREADED = Incoming|HotPlugTorture|ConnectionMonitor|LoginItem|Shell
 FUZZ = build-asan/tools/fuzz/q5_fuzz_incoming_artefacts/$(TYPE)/q5_fuzz_incoming
 
-.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb test-desktop fuzz-smoke fuzz install package clean \
+.PHONY: deps configure build build-app run demo test format-check test-plain build-asan test-asan test-tsan test-usb test-desktop fuzz-smoke fuzz program install uninstall package test-package clean \
 	windows-configure windows package-windows test-windows
 
 deps:
@@ -51,7 +51,7 @@ demo: build
 # normal build, again with Address- and UndefinedBehavior-Sanitizer, a short
 # fuzzing run, the USB lane, the Wayland desktop, and the threaded tests with
 # ThreadSanitizer.
-test: format-check test-plain test-windows test-asan fuzz-smoke test-usb test-desktop test-tsan
+test: format-check test-plain test-package test-windows test-asan fuzz-smoke test-usb test-desktop test-tsan
 
 # Every C++ file under src/, tests/ and tools/ as .clang-format lays it out,
 # new files included.
@@ -101,16 +101,41 @@ fuzz:
 	@$(SAN_ENV) tools/with-display.sh $(FUZZ) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-asan/ \
 		build-asan/fuzz-corpus tools/fuzz/seeds
 
-# The program, its desktop entry, icons and licences under PREFIX (bin/,
-# share/applications/, share/icons/hicolor/, share/doc/q5-control-panel/).
-PREFIX ?= /usr/local
-install: build
-	@cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The packager's path: the program alone (no tests, benchmarks or tools) in
+# $(PKG_BUILD), with only its build packages and Debian's hardening flags.
+PKG_BUILD ?= build-package
+program: 
+	@tools/install-deps.sh --program
+	@echo "Configuring $(PKG_BUILD)/ (the program alone, $(TYPE), with dpkg-buildflags)"
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cppflags=$$(dpkg-buildflags --get CPPFLAGS); \
+	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=$(TYPE) -DQ5_PROGRAM_ONLY=ON \
+		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$cppflags" \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$cppflags" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(PKG_BUILD) -j$(JOBS)
 
-# A Debian package for /usr, left in $(BUILD).
-package: build
-	@cd $(BUILD) && out=$$(cpack -G DEB 2>&1) || { echo "$$out" >&2; exit 1; }; \
+# The program, stripped, with its desktop entry, icons, manual page, metainfo
+# and copyright under $(DESTDIR)$(PREFIX); `make uninstall` takes them away.
+PREFIX ?= /usr/local
+install: program
+	@cmake --install $(PKG_BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	@[ -f $(PKG_BUILD)/install_manifest.txt ] || { echo "nothing installed from $(PKG_BUILD)/" >&2; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(PKG_BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -fv
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/q5-control-panel" 2>/dev/null || true
+	@rm -f $(PKG_BUILD)/install_manifest.txt
+
+# A Debian package for /usr, left in $(PKG_BUILD).
+package: program
+	@cd $(PKG_BUILD) && out=$$(cpack -G DEB 2>&1) || { echo "$$out" >&2; exit 1; }; \
 	echo "$$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p'
+
+# The package made the packager's way, checked with lintian and AppStream's
+# validator, and started in a minimal Debian root (tests/package/run.sh).
+test-package: package
+	@tools/with-display.sh tests/package/run.sh $$(ls -t $(PKG_BUILD)/q5-control-panel_*.deb | head -1)
 
 # Windows: the build tool for the artwork comes from this machine's build;
 # libpng, libjpeg and FreeType are built for MinGW from Debian's sources,

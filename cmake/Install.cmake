@@ -14,7 +14,8 @@ install(PROGRAMS "$<TARGET_FILE:q5_control_panel>" DESTINATION bin RENAME "${Q5_
 # install(PROGRAMS) never strips, so --strip and packaging are handled here.
 if(CMAKE_STRIP)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${Q5_COMMAND}\"
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${Q5_COMMAND}\"
                     RESULT_VARIABLE q5_strip_result)
     if(NOT q5_strip_result EQUAL 0)
         message(FATAL_ERROR \"could not strip ${Q5_COMMAND}\")
@@ -61,10 +62,23 @@ endforeach()
 install(FILES "${Q5_RESOURCE_DIR}/svg_TrayIconSymbolic.svg" DESTINATION share/icons/hicolor/symbolic/apps
     RENAME "${Q5_APP_ID}-symbolic.svg")
 
-install(FILES
-    "${PROJECT_SOURCE_DIR}/LICENSE"
-    "${Q5_RESOURCE_DIR}/font_Display.LICENSE.txt"
-    "${Q5_RESOURCE_DIR}/font_Menu.LICENSE.txt"
-    DESTINATION "share/doc/${Q5_COMMAND}")
+# What a distribution looks for beside the program: the licences in one
+# machine-readable copyright file, the changelog and the manual page (both
+# compressed as Debian's tools do it, with no name or time in the header), and
+# the AppStream metainfo that software centres list the program by.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "share/doc/${Q5_COMMAND}")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
+function(q5_gzip source target)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${target}" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "could not compress ${source}")
+    endif()
+endfunction()
+q5_gzip("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" DESTINATION "share/doc/${Q5_COMMAND}")
+q5_gzip("${PROJECT_SOURCE_DIR}/packaging/${Q5_COMMAND}.1" "${CMAKE_BINARY_DIR}/packaging/${Q5_COMMAND}.1.gz")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/${Q5_COMMAND}.1.gz" DESTINATION share/man/man1)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/${Q5_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
 
 include("${CMAKE_CURRENT_LIST_DIR}/Package.cmake")

@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any are missing.
+#   install-deps.sh            everything: the program, its tests and tools
+#   install-deps.sh --program  only what building and packaging the program needs
 set -euo pipefail
+
+# Building the program alone, and packaging it.
+program_packages=(
+    cmake g++ make pkg-config
+    juce-modules-source libpng-dev libfreetype-dev libsystemd-dev patch
+    dpkg-dev file gzip
+)
 
 packages=(
     cmake g++ make pkg-config ccache clang-format
@@ -20,6 +29,12 @@ packages=(
     wine wine64 nsis
 )
 
+if [ "${1:-}" = --program ]; then
+    packages=("${program_packages[@]}")
+else
+    packages+=("${program_packages[@]}" lintian appstream debootstrap)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -32,7 +47,7 @@ export DEBIAN_FRONTEND=noninteractive
 # The Windows build makes its image and font libraries from Debian's source
 # packages: apt needs source entries beside the binary ones.
 update=0
-if ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Version:' >/dev/null; then
+if [ "${1:-}" != --program ] && ! apt-cache showsrc libpng1.6 2>/dev/null | grep '^Version:' >/dev/null; then
     list=/etc/apt/sources.list.d/q5-sources.sources
     echo "Adding source entries for Debian's archive ($list)"
     for f in /etc/apt/sources.list.d/*.sources; do

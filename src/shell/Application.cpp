@@ -2,6 +2,7 @@
 
 #include "device/SystemMidiPorts.h"
 #include "panel/PanelArtwork.h"
+#include "shell/DisplayCheck.h"
 #include "shell/MainWindow.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -30,11 +31,12 @@ bool NewProjectApplication::moreThanOneInstanceAllowed()
 
 void NewProjectApplication::initialise(const juce::String&)
 {
-    // Without a display (none running, or DISPLAY pointing nowhere) there is
-    // no screen to place the window on: say so and end, instead of crashing.
+    // Without a display (none running, DISPLAY pointing nowhere, or no X11
+    // library to reach it) there is no screen to place the window on: say why
+    // and end, instead of crashing.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
-        std::cerr << getApplicationName() << ": no display to show the panel on" << std::endl;
+        std::cerr << getApplicationName() << ": " << q5::whyNoDisplay() << std::endl;
         setApplicationReturnValue(1);
         quit();
         return;

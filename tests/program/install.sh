@@ -36,15 +36,19 @@ version=$(cache_value CMAKE_PROJECT_VERSION)
 [ -d "$resources" ] && [ -n "$version" ] || fail "cannot read the resource folder and version from $build/CMakeCache.txt"
 
 id=com.velmora.q5controlpanel
-sizes=(16 22 24 32 48 64 128 256)
 expected_files() {
+    local icon
     echo bin/q5-control-panel
     echo share/applications/$id.desktop
-    for n in "${sizes[@]}"; do echo "share/icons/hicolor/${n}x$n/apps/$id.png"; done
+    for icon in "$resources"/icons/*x*.png; do
+        icon=$(basename "$icon" .png)
+        echo "share/icons/hicolor/$icon/apps/$id.png"
+    done
     echo "share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
-    echo share/doc/q5-control-panel/LICENSE
-    echo share/doc/q5-control-panel/font_Display.LICENSE.txt
-    echo share/doc/q5-control-panel/font_Menu.LICENSE.txt
+    echo share/doc/q5-control-panel/copyright
+    echo share/doc/q5-control-panel/changelog.gz
+    echo share/man/man1/q5-control-panel.1.gz
+    echo share/metainfo/$id.metainfo.xml
 }
 
 entry_value() { # file key: the key's value in the [Desktop Entry] group
@@ -84,17 +88,17 @@ diff <(expected_files | LC_ALL=C sort) <(cd "$prefix" && find . -type f -o -type
 cmp -s "$app" "$prefix/bin/q5-control-panel" || fail "bin/q5-control-panel is not the built program"
 check_entry "$prefix/share/applications/$id.desktop" "$prefix/bin/q5-control-panel"
 
-for n in "${sizes[@]}"; do
-    icon=$prefix/share/icons/hicolor/${n}x$n/apps/$id.png
-    got=$(identify -format '%m %wx%h' "$icon" 2>&1) || fail "${n}x$n icon does not load: $got"
-    [ "$got" = "PNG ${n}x$n" ] || fail "${n}x$n icon is '$got'"
+for source in "$resources"/icons/*x*.png; do
+    size=$(basename "$source" .png)
+    icon=$prefix/share/icons/hicolor/$size/apps/$id.png
+    got=$(identify -format '%m %wx%h' "$icon" 2>&1) || fail "$size icon does not load: $got"
+    [ "$got" = "PNG $size" ] || fail "$size icon is '$got'"
+    cmp -s "$source" "$icon" || fail "the $size icon is not $source"
 done
-differing=$(compare -metric AE "$prefix/share/icons/hicolor/32x32/apps/$id.png" "$resources/img_TrayIcon.png" null: 2>&1) || true
-[ "$differing" = 0 ] || fail "the 32 px icon is not the tray icon: $differing pixels differ"
 
-for f in "$sources/LICENSE" "$resources/font_Display.LICENSE.txt" "$resources/font_Menu.LICENSE.txt"; do
-    cmp -s "$f" "$prefix/share/doc/q5-control-panel/$(basename "$f")" || fail "share/doc/q5-control-panel/$(basename "$f") is not $f"
-done
+cmp -s "$sources/packaging/copyright" "$prefix/share/doc/q5-control-panel/copyright" || fail "share/doc/q5-control-panel/copyright is not packaging/copyright"
+zcat "$prefix/share/doc/q5-control-panel/changelog.gz" | cmp -s "$sources/packaging/changelog" - || fail "changelog.gz is not packaging/changelog"
+zcat "$prefix/share/man/man1/q5-control-panel.1.gz" | cmp -s "$sources/packaging/q5-control-panel.1" - || fail "the manual page is not packaging/q5-control-panel.1"
 
 # --- the Debian package, made outside the build folder
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
