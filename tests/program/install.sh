@@ -41,6 +41,7 @@ expected_files() {
     echo bin/q5-control-panel
     echo share/applications/$id.desktop
     for n in "${sizes[@]}"; do echo "share/icons/hicolor/${n}x$n/apps/$id.png"; done
+    echo "share/icons/hicolor/scalable/apps/$id.svg"
     echo "share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
     echo share/doc/q5-control-panel/LICENSE
     echo share/doc/q5-control-panel/font_Display.LICENSE.txt
@@ -88,9 +89,10 @@ for n in "${sizes[@]}"; do
     icon=$prefix/share/icons/hicolor/${n}x$n/apps/$id.png
     got=$(identify -format '%m %wx%h' "$icon" 2>&1) || fail "${n}x$n icon does not load: $got"
     [ "$got" = "PNG ${n}x$n" ] || fail "${n}x$n icon is '$got'"
+    cmp -s "$icon" "$resources/icons/${n}x$n.png" || fail "the ${n}x$n icon is not the program's icon of that size"
 done
-differing=$(compare -metric AE "$prefix/share/icons/hicolor/32x32/apps/$id.png" "$resources/img_TrayIcon.png" null: 2>&1) || true
-[ "$differing" = 0 ] || fail "the 32 px icon is not the tray icon: $differing pixels differ"
+cmp -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" "$resources/icons/scalable.svg" ||
+    fail "the scalable icon is not the program's"
 
 for f in "$sources/LICENSE" "$resources/font_Display.LICENSE.txt" "$resources/font_Menu.LICENSE.txt"; do
     cmp -s "$f" "$prefix/share/doc/q5-control-panel/$(basename "$f")" || fail "share/doc/q5-control-panel/$(basename "$f") is not $f"
