@@ -55,8 +55,14 @@ foreach(icon IN LISTS Q5_ICONS)
     if(NOT size MATCHES "^[0-9]+x[0-9]+$")
         message(FATAL_ERROR "${icon}: not named by its size, e.g. 48x48.png")
     endif()
+    # The theme has no folders for these; only the Windows icon is made of them.
+    if(size STREQUAL "20x20" OR size STREQUAL "40x40")
+        continue()
+    endif()
     install(FILES "${icon}" DESTINATION "share/icons/hicolor/${size}/apps" RENAME "${Q5_APP_ID}.png")
 endforeach()
+install(FILES "${Q5_RESOURCE_DIR}/icons/scalable.svg" DESTINATION share/icons/hicolor/scalable/apps
+    RENAME "${Q5_APP_ID}.svg")
 # The tray's symbolic icon, for hosts that look the item's icon up in the
 # theme without the folder the running panel names.
 install(FILES "${Q5_RESOURCE_DIR}/svg_TrayIconSymbolic.svg" DESTINATION share/icons/hicolor/symbolic/apps

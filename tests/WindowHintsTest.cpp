@@ -1,7 +1,8 @@
 // What the panel's window tells the window manager about itself: a size that
 // cannot change, kept through every move, so tiling window managers float it;
-// a window type every window manager knows; and, at its first paint, the
-// place the program asked for, not one the window system reported meanwhile.
+// a window type every window manager knows; the program's icon; and, at its
+// first paint, the place the program asked for, not one the window system
+// reported meanwhile.
 
 // Before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -107,6 +108,48 @@ TEST_F(PanelWindow, NamesAStandardTypeAfterTheDesktopSpecificOne)
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types[0], "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE");
     EXPECT_EQ(types[1], "_NET_WM_WINDOW_TYPE_NORMAL");
+}
+
+namespace
+{
+// _NET_WM_ICON as stored: each image's width, height and pixels, one after
+// the other. Read as format 32 data, which Xlib hands over as longs.
+std::vector<unsigned long> iconPropertyOf(juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xSync(display, False);
+    const auto property = juce::XWindowSystemUtilities::Atoms::getCreating(display, "_NET_WM_ICON");
+    const juce::XWindowSystemUtilities::GetXProperty icon(display, x11WindowOf(window), property, 0, 1 << 20,
+                                                          false, XA_CARDINAL);
+    if (!icon.success || icon.actualFormat != 32)
+        return {};
+    const auto* values = reinterpret_cast<const unsigned long*>(icon.data);
+    return {values, values + icon.numItems};
+}
+
+std::vector<unsigned long> iconSizesIn(const std::vector<unsigned long>& property)
+{
+    std::vector<unsigned long> sizes;
+    for (size_t i = 0; i + 2 <= property.size() && property[i] * property[i + 1] > 0;
+         i += 2 + property[i] * property[i + 1])
+        sizes.push_back(property[i]);
+    return sizes;
+}
+} // namespace
+
+// The framework makes a new native window when some window settings change;
+// each one carries the program's icon.
+TEST_F(PanelWindow, CarriesTheProgramsIconOnEveryNativeWindow)
+{
+    const auto first = x11WindowOf(*window);
+    const auto icon = iconPropertyOf(*window);
+    ASSERT_EQ(iconSizesIn(icon), (std::vector<unsigned long>{16, 32, 48, 64}));
+
+    // A shadow is a style of its own: the framework replaces the X window.
+    window->setDropShadowEnabled(true);
+    ASSERT_NE(x11WindowOf(*window), first);
+    EXPECT_EQ(iconPropertyOf(*window), icon);
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "panel/MainComponent.h"
 #include "shell/MapWatch.h"
+#include "shell/WindowIcon.h"
 #include "style/LookAndFeel_WindowShape.h"
 
 NewProjectApplication::MainWindow::MainWindow(const juce::String& name)
@@ -41,7 +42,25 @@ void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*
     // then float the panel instead of stretching it over a tile.
     setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
     centreWithSize(getWidth(), getHeight());
+    putIconOnNativeWindow();
     setVisible(true);
+}
+
+void NewProjectApplication::MainWindow::parentHierarchyChanged()
+{
+    DocumentWindow::parentHierarchyChanged();
+    // Among others, when the framework has replaced the native window.
+    putIconOnNativeWindow();
+}
+
+void NewProjectApplication::MainWindow::putIconOnNativeWindow()
+{
+    auto* nativeWindow = getWindowHandle();
+    if (nativeWindow == nullptr || nativeWindow == nativeWindowWithIcon)
+        return;
+
+    WindowIcon::apply(*this);
+    nativeWindowWithIcon = nativeWindow;
 }
 
 void NewProjectApplication::MainWindow::broughtToFront()

@@ -23,6 +23,7 @@ public:
     void closeButtonPressed() override;
     void visibilityChanged() override;
     void broughtToFront() override;
+    void parentHierarchyChanged() override;
     // The frame is invisible anyway; without this the resize corner would
     // make the window 1 px larger than the panel on every side.
     juce::BorderSize<int> getBorderThickness() override { return {}; }
@@ -43,10 +44,12 @@ public:
 
 private:
     void setUp(const std::function<MainComponent*()>& createPanel);
+    void putIconOnNativeWindow();
 
     std::unique_ptr<DragWindowListener> dragListener;
     std::unique_ptr<MapWatch> mapWatch;
     std::optional<juce::Point<int>> placeWhenHidden;
+    void* nativeWindowWithIcon = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

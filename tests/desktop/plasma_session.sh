@@ -48,6 +48,7 @@ tray_grown() { local w; w=$(tray_width) && [ -n "$w" ] && [ "$w" -gt "$(cut -d' 
 tray_back() { [ "$(tray_width)" = "$(cut -d' ' -f3 <<<"$before_rect")" ]; }
 
 start=$(date +%s)
+install_entry "$HOME/.local/share"
 start_plasma
 echo "Plasma up in $(($(date +%s) - start)) s"
 
@@ -61,6 +62,7 @@ within 2000 centred || fail "the panel opened at $(position "$main"), not centre
 check_floating_whole "at start"
 within 10000 item_listed || fail "the watcher does not list the item: $(watcher_call RegisteredStatusNotifierItems)"
 check_icon_legible light before-light "$before_rect"
+check_identity before-light
 
 # --- the panel's own drag moves it; close hides it, and the icon's left
 # click (Activate) and its menu's "Show" bring it back where it was.

@@ -40,6 +40,10 @@ prepare() {
     cp -r "$here/lib" "$dir/"
     mkdir -p "$dir/program/lib"
     cp "$here/../program/lib/x11-checks.bash" "$here/../program/lib/wm_tree.py" "$dir/program/lib/"
+    # What an install adds for the desktop to know the program by.
+    mkdir -p "$dir/identity"
+    cp "$here/../../packaging/com.velmora.q5controlpanel.desktop.in" "$dir/identity/"
+    cp -r "$here/../../img_Source/icons" "$dir/identity/"
     if [ "$1" = sway ]; then
         wayland-scanner client-header "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer-client.h"
         wayland-scanner private-code "$here/pointer/virtual-pointer.xml" "$dir/virtual-pointer.c"

@@ -36,14 +36,13 @@ version=$(cache_value CMAKE_PROJECT_VERSION)
 [ -d "$resources" ] && [ -n "$version" ] || fail "cannot read the resource folder and version from $build/CMakeCache.txt"
 
 id=com.velmora.q5controlpanel
+# Sizes the hicolor theme has folders for (20 and 40 px only go into the .ico)
+sizes=(16 22 24 32 48 64 128 256)
 expected_files() {
-    local icon
     echo bin/q5-control-panel
     echo share/applications/$id.desktop
-    for icon in "$resources"/icons/*x*.png; do
-        icon=$(basename "$icon" .png)
-        echo "share/icons/hicolor/$icon/apps/$id.png"
-    done
+    for n in "${sizes[@]}"; do echo "share/icons/hicolor/${n}x$n/apps/$id.png"; done
+    echo "share/icons/hicolor/scalable/apps/$id.svg"
     echo "share/icons/hicolor/symbolic/apps/$id-symbolic.svg"
     echo share/doc/q5-control-panel/copyright
     echo share/doc/q5-control-panel/changelog.gz
@@ -88,13 +87,14 @@ diff <(expected_files | LC_ALL=C sort) <(cd "$prefix" && find . -type f -o -type
 cmp -s "$app" "$prefix/bin/q5-control-panel" || fail "bin/q5-control-panel is not the built program"
 check_entry "$prefix/share/applications/$id.desktop" "$prefix/bin/q5-control-panel"
 
-for source in "$resources"/icons/*x*.png; do
-    size=$(basename "$source" .png)
-    icon=$prefix/share/icons/hicolor/$size/apps/$id.png
-    got=$(identify -format '%m %wx%h' "$icon" 2>&1) || fail "$size icon does not load: $got"
-    [ "$got" = "PNG $size" ] || fail "$size icon is '$got'"
-    cmp -s "$source" "$icon" || fail "the $size icon is not $source"
+for n in "${sizes[@]}"; do
+    icon=$prefix/share/icons/hicolor/${n}x$n/apps/$id.png
+    got=$(identify -format '%m %wx%h' "$icon" 2>&1) || fail "${n}x$n icon does not load: $got"
+    [ "$got" = "PNG ${n}x$n" ] || fail "${n}x$n icon is '$got'"
+    cmp -s "$icon" "$resources/icons/${n}x$n.png" || fail "the ${n}x$n icon is not the program's icon of that size"
 done
+cmp -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" "$resources/icons/scalable.svg" ||
+    fail "the scalable icon is not the program's"
 
 cmp -s "$sources/packaging/copyright" "$prefix/share/doc/q5-control-panel/copyright" || fail "share/doc/q5-control-panel/copyright is not packaging/copyright"
 zcat "$prefix/share/doc/q5-control-panel/changelog.gz" | cmp -s "$sources/packaging/changelog" - || fail "changelog.gz is not packaging/changelog"

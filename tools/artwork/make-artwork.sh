@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes every file in img_Source/ from nothing: the PNGs, SVGs and fonts
-# and the desktop icons in icons/, then checks all of them and renders a
-# preview sheet.
+# and the program's icons in icons/ (PNGs, SVG and the Windows .ico), then
+# checks all of them and renders a preview sheet.
 #   tools/artwork/make-artwork.sh
 # Environment: Q5_ARTWORK_BUILD (build dir), Q5_ARTWORK_PREVIEW (preview dir),
 # Q5_ARTWORK_JOBS (parallel compile jobs, default 2).
@@ -21,7 +21,7 @@ case "$build/" in "$repo"/*) echo "Q5_ARTWORK_BUILD must be outside $repo" >&2; 
 packages=(
     cmake g++ make pkg-config juce-modules-source
     libxcursor-dev libxcomposite-dev libxrender-dev
-    fonttools python3-fonttools
+    fonttools python3-fonttools icoutils
     fonts-league-spartan fonts-noto-cjk fonts-dejavu-core
 )
 missing=()
@@ -52,6 +52,11 @@ trap 'rm -rf "$stage"' EXIT
 /usr/bin/python3 "$here/make_svgs.py" "$stage" "$spartan/LeagueSpartan-Bold.otf" "$spartan/LeagueSpartan-SemiBold.otf"
 "$here/subset-fonts.sh" "$stage"
 "$generator" icons "$stage/icons" "$spartan/LeagueSpartan-SemiBold.otf"
+# The Windows icon, from the PNGs of its sizes; the largest kept as PNG, as
+# Windows wants it. The check compares every image with its PNG.
+ico_bitmaps=()
+for n in 16 20 24 32 40 48 64; do ico_bitmaps+=("$stage/icons/${n}x$n.png"); done
+icotool --create --output="$stage/icons/q5-control-panel.ico" "${ico_bitmaps[@]}" --raw="$stage/icons/256x256.png"
 "$generator" check "$stage"
 "$generator" check-icons "$stage/icons" "$stage"
 

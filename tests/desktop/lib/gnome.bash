@@ -16,6 +16,7 @@ gnome_folders() {
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/gnome-shell" "$XDG_CACHE_HOME"
     # The one-time notice about screen locking would cover the desktop.
     touch "$XDG_DATA_HOME/gnome-shell/lock-warning-shown"
+    install_entry "$XDG_DATA_HOME"
 }
 
 bus_call() { gdbus call --session --timeout 3 "$@" 2>&1; }
@@ -298,6 +299,26 @@ PY
     [ -n "$menu" ] && [ "$menu" = "$before" ]
 }
 
+# The window is the program's: it carries the icon itself, and GNOME Shell
+# ties it to the desktop entry (the window's WM_CLASS is the entry's
+# StartupWMClass), which gives the top bar, the dock and Alt+Tab the
+# program's icon and name. The shell tells a window's app through its
+# introspection interface; what the user sees then is kept as identity.png.
+check_identity() {
+    local sizes apps
+    sizes=$(window_icon_sizes "$main")
+    [ "$sizes" = "16 32 48 64" ] || fail "the panel's window has no _NET_WM_ICON of its own: sizes [$sizes]"
+    apps=$(python3 "$dir/lib/shell_windows.py" "Q5 Control Panel" 2>&1) ||
+        fail "GNOME Shell did not list its windows: $apps"
+    [ -n "$apps" ] && [ "$(cut -f1 <<<"$apps" | sort -u)" = com.velmora.q5controlpanel.desktop ] ||
+        fail "GNOME Shell ties the panel's window to [$apps] (app id, WM_CLASS), not to com.velmora.q5controlpanel.desktop"
+    echo "identity: GNOME Shell's app for the window $(cut -f1 <<<"$apps" | sort -u), _NET_WM_ICON of $sizes px"
+    # For the eye, not checked: the top bar names the focused window's app,
+    # with its icon (desaturated, as the bar shows them all).
+    sleep 1
+    screenshot "$dir/identity.png"
+}
+
 # The checks both lanes make, in a user's order. The panel first, then its
 # icon; close, min and the host going and coming back; Exit last.
 run_checks() {
@@ -311,6 +332,7 @@ run_checks() {
     echo "panel mapped $(($(date +%s%3N) - started)) ms after its start"
     check_floating_whole "at start"
     shown_at=$(rect)
+    check_identity
 
     # The icon in the bar, legible against it.
     within 8000 item_registered ||

@@ -62,6 +62,71 @@ tray_rect() {
     [[ "$rect" =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] && echo "$rect"
 }
 
+# "x y w h": the task manager in the bottom panel, on the screen.
+tasks_rect() {
+    local rect
+    rect=$(plasma_script "const p = panels()[0];
+        const t = p.widgets('org.kde.plasma.icontasks').concat(p.widgets('org.kde.plasma.taskmanager'))[0];
+        const s = screenGeometry(p.screen);
+        if (t && p.location == 'bottom' && t.geometry.width > 0)
+            print([s.x + t.geometry.x, s.y + s.height - p.height + t.geometry.y, t.geometry.width,
+                   t.geometry.height].map(Math.round).join(' '));")
+    [[ "$rect" =~ ^[0-9]+\ [0-9]+\ [0-9]+\ [0-9]+$ ]] && echo "$rect"
+}
+
+# "count x y w h": the pixels of screenshot NAME within the region "x y w h"
+# in the program icon's orange-red, and their box.
+accent_in() {
+    python3 - "$dir/$1.png" $2 <<'PY'
+import subprocess, sys
+path = sys.argv[1]
+x, y, w, h = map(int, sys.argv[2:6])
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                     capture_output=True, check=True).stdout
+xs, ys = [], []
+for i in range(0, len(raw) - 2, 3):
+    r, g, b = raw[i:i + 3]
+    if r >= 0xc0 and 0x20 <= g <= 0x80 and b <= 0x50:
+        xs.append(x + i // 3 % w)
+        ys.append(y + i // 3 // w)
+box = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else (0, 0, 0, 0)
+print(len(xs), *box)
+PY
+}
+
+# The window is the program's: it carries the icon itself (_NET_WM_ICON, what
+# KWin shows for it), the service index that Plasma's task manager asks has
+# one desktop entry whose StartupWMClass is the window's WM_CLASS class,
+# and the task manager's button for it shows the icon (its orange-red came
+# into the task manager with the window; screenshot BEFORE was taken before
+# the panel started). The screen with the button hovered, where its tooltip
+# names the program, is kept as identity.png.
+check_identity() {
+    local sizes class entries tasks count bx by bw bh
+    sizes=$(window_icon_sizes "$main")
+    [ "$sizes" = "16 32 48 64" ] || fail "the panel's window has no _NET_WM_ICON of its own: sizes [$sizes]"
+    class=$(xprop -id "$main" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
+    entries=$(ktraderclient5 --servicetype Application --constraint "StartupWMClass == '$class'" 2>/dev/null |
+        sed -n "s/^DesktopEntryName : '\(.*\)'$/\1/p")
+    [ "$entries" = com.velmora.q5controlpanel ] ||
+        fail "the entries whose StartupWMClass is the window's class '$class': [$entries], not com.velmora.q5controlpanel"
+    tasks=$(tasks_rect) || fail "plasmashell laid out no task manager"
+    read -r count _ <<<"$(accent_in "$1" "$tasks")"
+    [ "$count" -lt 20 ] || fail "the task manager showed the icon's orange-red before the panel started ($count pixels)"
+    shown_in_tasks() {
+        shot tasks
+        read -r count bx by bw bh <<<"$(accent_in tasks "$tasks")"
+        [ "$count" -ge 20 ]
+    }
+    within 5000 shown_in_tasks || fail "the task manager at $tasks shows no button with the program's icon"
+    echo "identity: entry $entries for class '$class', _NET_WM_ICON of $sizes px, task button icon at $bx,$by ${bw}x$bh"
+    # For the eye only: the tooltip takes its time and is not checked.
+    xdotool mousemove $((bx + bw / 2)) $((by + bh / 2))
+    sleep 4
+    shot identity
+    pointer_away
+}
+
 watcher_call() {
     qdbus org.kde.StatusNotifierWatcher /StatusNotifierWatcher "org.kde.StatusNotifierWatcher.$1" 2>&1
 }

@@ -53,3 +53,35 @@ check_floating_whole() {
         fail "$verdict ($1)"
     }
 }
+
+# The program as an install leaves it for the session's user, under the data
+# folder $1: its desktop entry, naming the session's panel, and its icons in
+# the hicolor theme.
+install_entry() {
+    local data=$1 icon size
+    mkdir -p "$data/applications"
+    sed "s|@Q5_DESKTOP_EXEC@|$dir/panel|" "$dir/identity/com.velmora.q5controlpanel.desktop.in" \
+        >"$data/applications/com.velmora.q5controlpanel.desktop"
+    for icon in "$dir"/identity/icons/*x*.png; do
+        size=$(basename "$icon" .png)
+        mkdir -p "$data/icons/hicolor/$size/apps"
+        cp "$icon" "$data/icons/hicolor/$size/apps/com.velmora.q5controlpanel.png"
+    done
+    mkdir -p "$data/icons/hicolor/scalable/apps"
+    cp "$dir/identity/icons/scalable.svg" "$data/icons/hicolor/scalable/apps/com.velmora.q5controlpanel.svg"
+}
+
+# The sizes of the icons on window $1's _NET_WM_ICON, e.g. "16 32 48 64";
+# nothing without one.
+window_icon_sizes() {
+    xprop -len 1000000 -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null | python3 -c '
+import sys
+text = sys.stdin.read()
+if "=" in text:
+    values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+    i, sizes = 0, []
+    while i + 2 <= len(values) and values[i] * values[i + 1] > 0:
+        sizes.append(str(values[i]))
+        i += 2 + values[i] * values[i + 1]
+    print(" ".join(sizes))'
+}

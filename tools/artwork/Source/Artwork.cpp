@@ -246,6 +246,59 @@ juce::Image drawMinimiseGlyph()
     g.fillRoundedRectangle(bar, bar.getHeight() * 0.5f);
     return image;
 }
+//==============================================================================
+// The program's own icon, on the same 32 px grid: a light rim around a dark
+// disc, so that the rim reads on dark grounds and the disc on light ones, and
+// on the disc the emblem's ring in the panel's orange-red and its mark in
+// white. Each layer is filled with a vertical gradient, lit from above like
+// the panel's frame; the PNGs and the SVG are made from the same layers.
+// Below 32 px the rim, the dark band inside it and the ring keep a width of
+// their own in pixels, so that each still has pixels of its pure colour.
+struct AppIconLayer
+{
+    juce::Path path;
+    juce::Colour top, bottom;
+};
+
+std::vector<AppIconLayer> appIconLayers(const juce::Typeface::Ptr& letteringFace, float size)
+{
+    const auto unit = size / 32.0f;
+    const auto centre = juce::Point<float>(size, size) * 0.5f;
+    const auto circle = [&](float radius)
+    {
+        juce::Path path;
+        path.addEllipse(juce::Rectangle<float>(radius * 2.0f, radius * 2.0f).withCentre(centre));
+        return path;
+    };
+
+    const auto outer = size * 0.5f - 0.5f * unit;
+    const auto disc = outer - juce::jmax(2.0f * unit, 1.5f);
+    const auto ringOuter = disc - juce::jmax(1.6f * unit, 1.25f);
+    const auto ringWidth = juce::jmax(1.9f * unit, 1.3f);
+    const auto ringInner = ringOuter - ringWidth;
+
+    juce::Path ring;
+    juce::PathStrokeType(ringWidth).createStrokedPath(ring, circle(ringOuter - ringWidth * 0.5f));
+
+    // The mark's box, a little right of and below the centre for the eye,
+    // fits inside the ring with room to spare at its corners.
+    auto mark = makeTextPath(letteringFace, "Q5", 0.02f);
+    fitPath(mark, juce::Rectangle<float>(1.443f * ringInner, 0.995f * ringInner)
+                      .withCentre(centre + juce::Point<float>(0.25f, 0.25f) * unit));
+
+    return {
+        {circle(outer), grey(0xfc), grey(0xe6)},
+        {circle(disc), grey(0x28), grey(0x10)},
+        {ring, juce::Colour(0xfff25a28), juce::Colour(0xffd53c10)},
+        {mark, grey(0xfa), grey(0xd6)},
+    };
+}
+
+juce::ColourGradient layerGradient(const AppIconLayer& layer)
+{
+    const auto box = layer.path.getBounds();
+    return verticalGradient(box.getY(), box.getBottom(), layer.top, layer.bottom);
+}
 } // namespace
 
 //==============================================================================
@@ -343,9 +396,57 @@ juce::String drawSymbolicEmblem(const juce::Typeface::Ptr& letteringFace)
            shape("ColorScheme-Background", rim) + shape("ColorScheme-Text", emblem) + "</svg>\n";
 }
 
+juce::Image drawAppIcon(const juce::Typeface::Ptr& letteringFace, int size)
+{
+    juce::Image image(juce::Image::ARGB, size, size, true);
+    juce::Graphics g(image);
+
+    for (const auto& layer : appIconLayers(letteringFace, (float)size))
+    {
+        g.setGradientFill(layerGradient(layer));
+        g.fillPath(layer.path);
+    }
+
+    return image;
+}
+
+juce::String drawScalableAppIcon(const juce::Typeface::Ptr& letteringFace)
+{
+    constexpr auto size = 256.0f;
+    const auto n = [](float v)
+    { return juce::String(v, 3).trimCharactersAtEnd("0").trimCharactersAtEnd("."); };
+    const auto hex = [](juce::Colour c) { return "#" + c.toDisplayString(false).toLowerCase(); };
+    juce::String gradients, shapes;
+    int index = 0;
+
+    for (const auto& layer : appIconLayers(letteringFace, size))
+    {
+        const auto gradient = layerGradient(layer);
+        const auto id = "g" + juce::String(++index);
+        gradients << "    <linearGradient id=\"" << id << "\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\""
+                  << n(gradient.point1.y) << "\" x2=\"0\" y2=\"" << n(gradient.point2.y) << "\">\n"
+                  << "      <stop offset=\"0\" stop-color=\"" << hex(layer.top) << "\"/>\n"
+                  << "      <stop offset=\"1\" stop-color=\"" << hex(layer.bottom) << "\"/>\n"
+                  << "    </linearGradient>\n";
+        shapes << "  <path fill=\"url(#" << id << ")\" fill-rule=\""
+               << (layer.path.isUsingNonZeroWinding() ? "nonzero" : "evenodd") << "\"\n        d=\""
+               << svgPathData(layer.path) << "\"/>\n";
+    }
+
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+           "  <defs>\n" +
+           gradients + "  </defs>\n" + shapes + "</svg>\n";
+}
+
 const std::vector<int>& getIconSizes()
 {
-    static const std::vector<int> sizes{16, 22, 24, 32, 48, 64, 128, 256};
+    static const std::vector<int> sizes{16, 20, 22, 24, 32, 40, 48, 64, 128, 256};
+    return sizes;
+}
+
+const std::vector<int>& getWindowsIconSizes()
+{
+    static const std::vector<int> sizes{16, 20, 24, 32, 40, 48, 64, 256};
     return sizes;
 }
 

@@ -27,9 +27,7 @@ enum class Emblem
     twoTone
 };
 
-/** The round emblem at the given pixel size: dark at 32 it is the tray icon,
-    dark at the other sizes the desktop icon.
-*/
+/** The round emblem at the given pixel size: dark at 32 it is the tray icon. */
 juce::Image drawEmblem(const juce::Typeface::Ptr& letteringFace, int size, Emblem ink = Emblem::dark);
 
 /** The emblem as a symbolic icon (SVG text), for tray hosts that colour it to
@@ -43,8 +41,31 @@ inline const char* symbolicIconFileName()
     return "svg_TrayIconSymbolic.svg";
 }
 
-/** The hicolor theme sizes the desktop icon comes in. */
+/** The program's own icon at the given pixel size, drawn at that size: a
+    light rim around a dark disc, the emblem's ring in orange-red and its mark
+    in white on the disc. The rim reads on dark grounds, the disc on light
+    ones.
+*/
+juce::Image drawAppIcon(const juce::Typeface::Ptr& letteringFace, int size);
+
+/** The program's icon as an SVG document, the same layers as drawAppIcon. */
+juce::String drawScalableAppIcon(const juce::Typeface::Ptr& letteringFace);
+
+/** The hicolor theme sizes the program's icon comes in, as <N>x<N>.png. */
 const std::vector<int>& getIconSizes();
+
+/** The sizes in the Windows icon file, made from the PNGs of those sizes. */
+const std::vector<int>& getWindowsIconSizes();
+
+/** The scalable icon's and the Windows icon's files in the icon folder. */
+inline const char* scalableIconFileName()
+{
+    return "scalable.svg";
+}
+inline const char* windowsIconFileName()
+{
+    return "q5-control-panel.ico";
+}
 
 /** Loads a font file into a typeface; returns nullptr if it cannot be read. */
 juce::Typeface::Ptr loadTypeface(const juce::File& fontFile);

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace artwork
@@ -641,6 +642,299 @@ void checkTrayRenditions(Checker& checker, const juce::File& sourceDir, Resource
             describe(silhouette.toFloat()) + " as the tray icon, " + juce::String(cutOut * 100.0, 1) +
             "% of the disc cut out (tray icon " + juce::String(trayCutOut * 100.0, 1) + "%)");
 }
+//==============================================================================
+/** Grounds an icon is seen on: black, a dark theme's grey, mid grey, a light
+    theme's grey and white. */
+const std::vector<juce::uint32>& getIconGrounds()
+{
+    static const std::vector<juce::uint32> grounds{0xff000000, 0xff2e3436, 0xff808080, 0xffd0d0d0,
+                                                   0xffffffff};
+    return grounds;
+}
+
+/** How much of an icon's outline stands out from a ground: along 72 rays
+    from the centre, walking inwards, the share of rays on which the icon laid
+    over the ground first reaches 3:1 against it within the outer 30% of the
+    radius. */
+double outlineShare(const juce::Image& image, juce::Colour ground)
+{
+    const auto half = image.getWidth() * 0.5;
+    constexpr int rays = 72;
+    int found = 0;
+
+    for (int i = 0; i < rays; ++i)
+    {
+        const auto angle = juce::MathConstants<double>::twoPi * i / rays;
+
+        for (auto r = half; r >= 0.7 * half; r -= 0.1)
+        {
+            const auto x = juce::jlimit(0, image.getWidth() - 1, (int)std::floor(half + r * std::cos(angle)));
+            const auto y =
+                juce::jlimit(0, image.getHeight() - 1, (int)std::floor(half + r * std::sin(angle)));
+
+            if (contrast(ground.overlaidWith(image.getPixelAt(x, y)), ground) >= 3.0)
+            {
+                ++found;
+                break;
+            }
+        }
+    }
+
+    return (double)found / rays;
+}
+
+/** Inside an icon's disc (within 0.7 of its half width): whether every pixel
+    is opaque, and the share of them at 3:1 or more against the darkest. */
+struct InsideDisc
+{
+    bool opaque = true;
+    double standingOut = 0.0;
+};
+
+InsideDisc insideDisc(const juce::Image& image)
+{
+    const auto c = image.getBounds().toFloat().getCentre();
+    const auto r = 0.35f * (float)image.getWidth();
+    std::vector<juce::Colour> pixels;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (juce::Point<float>((float)x + 0.5f, (float)y + 0.5f).getDistanceFrom(c) < r)
+                pixels.push_back(image.getPixelAt(x, y));
+
+    InsideDisc result;
+
+    if (pixels.empty())
+        return result;
+
+    auto darkest = pixels.front();
+
+    for (const auto& p : pixels)
+    {
+        result.opaque = result.opaque && p.getAlpha() == 255;
+        if (contrast(p, juce::Colours::black) < contrast(darkest, juce::Colours::black))
+            darkest = p;
+    }
+
+    const auto standing = std::count_if(pixels.begin(), pixels.end(),
+                                        [&](juce::Colour p) { return contrast(p, darkest) >= 3.0; });
+    result.standingOut = (double)standing / (double)pixels.size();
+    return result;
+}
+
+/** The share of a picture's well covered pixels that are strongly coloured. */
+double saturatedShare(const juce::Image& image)
+{
+    int painted = 0, saturated = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt(x, y);
+            if (p.getAlpha() < 128)
+                continue;
+            ++painted;
+            saturated += p.getSaturation() >= 0.6f && p.getBrightness() >= 0.4f ? 1 : 0;
+        }
+    }
+
+    return painted > 0 ? (double)saturated / painted : 0.0;
+}
+
+double alphaOf(juce::Colour c)
+{
+    return c.getAlpha();
+}
+
+/** Lightness over a black ground, 0 to 255. */
+double lightnessOf(juce::Colour c)
+{
+    return juce::Colours::black.overlaidWith(c).getPerceivedBrightness() * 255.0;
+}
+
+/** Mean difference, on the scale of the measure, between two pictures seen
+    on a grid of 8 x 8 cells: whether they are the same picture, whatever
+    their pixel sizes. */
+double coarseDifference(const juce::Image& a, const juce::Image& b, double (*measure)(juce::Colour))
+{
+    constexpr int cells = 8, samplesPerCell = 32, samples = cells * samplesPerCell;
+    const auto grid = [&](const juce::Image& image)
+    {
+        std::vector<double> sums((size_t)(cells * cells), 0.0);
+        for (int v = 0; v < samples; ++v)
+        {
+            const auto y = (int)(((double)v + 0.5) * image.getHeight() / samples);
+            for (int u = 0; u < samples; ++u)
+            {
+                const auto x = (int)(((double)u + 0.5) * image.getWidth() / samples);
+                sums[(size_t)((v / samplesPerCell) * cells + u / samplesPerCell)] +=
+                    measure(image.getPixelAt(x, y));
+            }
+        }
+        return sums;
+    };
+    const auto ga = grid(a), gb = grid(b);
+    double sum = 0.0;
+
+    for (size_t i = 0; i < ga.size(); ++i)
+        sum += std::abs(ga[i] - gb[i]) / (samplesPerCell * samplesPerCell);
+
+    return sum / (double)ga.size();
+}
+
+/** Mean difference per channel, 0 to 255, of two pictures of one size. */
+double meanDifference(const juce::Image& a, const juce::Image& b)
+{
+    jassert(a.getBounds() == b.getBounds());
+    double sum = 0.0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            const auto pp = p.getPixelARGB(), qq = q.getPixelARGB(); // premultiplied, as drawn
+            sum += std::abs(pp.getAlpha() - qq.getAlpha()) + std::abs(pp.getRed() - qq.getRed()) +
+                   std::abs(pp.getGreen() - qq.getGreen()) + std::abs(pp.getBlue() - qq.getBlue());
+        }
+    }
+
+    return sum / (4.0 * a.getWidth() * a.getHeight());
+}
+
+/** The scalable icon: one picture with the PNGs, drawn at each of their sizes. */
+void checkScalableIcon(Checker& checker, const juce::File& file, const std::map<int, juce::Image>& icons)
+{
+    const auto text = file.loadFileAsString();
+    std::unique_ptr<juce::Drawable> drawable;
+    const auto xml = juce::parseXML(text);
+    if (xml != nullptr)
+        drawable = juce::Drawable::createFromSVG(*xml);
+
+    checker.expect(drawable != nullptr && xml->getStringAttribute("viewBox") == "0 0 256 256" &&
+                       !text.contains("<text") && !text.contains("<image"),
+                   file.getFileName() + ": an SVG of outlines on a 256 px view box, " +
+                       juce::String(file.getSize()) + " bytes");
+
+    if (drawable == nullptr)
+        return;
+
+    juce::StringArray differences;
+    auto worst = 0.0;
+
+    for (const auto& [size, png] : icons)
+    {
+        juce::Image drawn(juce::Image::ARGB, size, size, true);
+        {
+            juce::Graphics g(drawn);
+            drawable->draw(g, 1.0f, juce::AffineTransform::scale((float)size / 256.0f));
+        }
+        // Below 32 px the PNGs are hinted: their thin parts keep a width of
+        // their own. Those are the same picture seen coarsely.
+        const auto difference =
+            size >= 32 ? meanDifference(drawn, png) : coarseDifference(drawn, png, lightnessOf) / 25.0;
+        worst = juce::jmax(worst, difference);
+        differences.add(juce::String(size) + " px " + juce::String(difference, 2));
+    }
+
+    checker.expect(!icons.empty() && worst < 1.0,
+                   file.getFileName() +
+                       ": drawn at each size it is that size's PNG (mean difference per "
+                       "channel under 1; below 32 px coarse lightness under 25, as 1) " +
+                       differences.joinIntoString(", "));
+}
+
+juce::uint32 littleEndian(const juce::uint8* bytes, int count)
+{
+    juce::uint32 value = 0;
+    for (int i = count; --i >= 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+/** One image of an .ico file, decoded: from its PNG, or from its 32-bit
+    bottom-up BGRA bitmap (the AND mask after it is left aside). Invalid if it
+    is neither. */
+juce::Image decodeIcoImage(const juce::uint8* data, size_t length, int width, int height, bool& isPng)
+{
+    isPng = length > 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+
+    if (isPng)
+        return juce::PNGImageFormat().decodeImage(
+            *std::make_unique<juce::MemoryInputStream>(data, length, false));
+
+    if (length < 40 || littleEndian(data, 4) != 40 || (int)littleEndian(data + 4, 4) != width ||
+        (int)littleEndian(data + 8, 4) != 2 * height || littleEndian(data + 14, 2) != 32 ||
+        length < 40 + (size_t)(width * height * 4))
+        return {};
+
+    juce::Image image(juce::Image::ARGB, width, height, true);
+
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = data + 40 + ((size_t)(height - 1 - y) * (size_t)width + (size_t)x) * 4;
+            image.setPixelAt(x, y, juce::Colour(p[2], p[1], p[0], p[3]));
+        }
+    }
+
+    return image;
+}
+
+/** The Windows icon: exactly its sizes, each the PNG of that size pixel for
+    pixel, 32-bit, and the largest stored as PNG. */
+void checkWindowsIcon(Checker& checker, const juce::File& file, const std::map<int, juce::Image>& icons)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    const auto* bytes = static_cast<const juce::uint8*>(data.getData());
+    const auto size = data.getSize();
+    const auto count = size >= 6 ? (int)littleEndian(bytes + 4, 2) : 0;
+    const auto headerOk =
+        size >= 6 + (size_t)count * 16 && littleEndian(bytes, 2) == 0 && littleEndian(bytes + 2, 2) == 1;
+    checker.expect(headerOk, file.getFileName() + ": an icon file of " + juce::String(count) + " images, " +
+                                 juce::String((juce::int64)size) + " bytes");
+
+    if (!headerOk)
+        return;
+
+    juce::Array<int> found;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = bytes + 6 + i * 16;
+        const auto width = entry[0] == 0 ? 256 : entry[0], height = entry[1] == 0 ? 256 : entry[1];
+        const auto length = littleEndian(entry + 8, 4), offset = littleEndian(entry + 12, 4);
+        const auto name = file.getFileName() + ": " + juce::String(width) + " x " + juce::String(height);
+        found.add(width);
+
+        if ((size_t)offset + length > size || width != height || icons.count(width) == 0)
+        {
+            checker.expect(false, name + ": within the file and one of the PNGs' sizes");
+            continue;
+        }
+
+        bool isPng = false;
+        const auto image = decodeIcoImage(bytes + offset, length, width, height, isPng);
+        const auto& png = icons.at(width);
+        const auto differing =
+            image.isValid() && image.getBounds() == png.getBounds() ? differingPixels(image, png) : -1;
+        checker.expect(differing == 0 && littleEndian(entry + 6, 2) == 32 && isPng == (width == 256),
+                       name + (isPng ? ", PNG" : ", 32-bit bitmap") + ", " + juce::String(length) +
+                           " bytes: the PNG of that size, " + juce::String(differing) + " px differ");
+    }
+
+    juce::Array<int> wanted;
+    juce::StringArray listed;
+    for (const auto s : getWindowsIconSizes())
+        wanted.add(s);
+    found.sort();
+    for (const auto s : found)
+        listed.add(juce::String(s));
+    checker.expect(found == wanted, file.getFileName() + ": sizes " + listed.joinIntoString(" "));
+}
 } // namespace
 
 //==============================================================================
@@ -652,12 +946,13 @@ juce::String iconFileName(int size)
 int checkIcons(const juce::File& iconDir, const juce::File& sourceDir)
 {
     Checker checker;
-    std::cout << "Desktop icons" << std::endl;
+    std::cout << "Program icons" << std::endl;
 
-    const auto trayFile = sourceDir.getChildFile("img_TrayIcon.png");
-    const auto tray = juce::ImageFileFormat::loadFrom(trayFile);
-    const auto trayOk = tray.isValid() && tray.getWidth() == 32 && tray.getHeight() == 32;
-    checker.expect(trayOk, "32 x 32 tray icon loads from " + trayFile.getFullPathName());
+    const auto tray = juce::ImageFileFormat::loadFrom(sourceDir.getChildFile("img_TrayIcon.png"));
+    const auto reference = juce::ImageFileFormat::loadFrom(iconDir.getChildFile(iconFileName(32)));
+    const auto referenceOk = reference.isValid() && reference.getWidth() == 32 && reference.getHeight() == 32;
+    checker.expect(referenceOk, "the 32 px icon, which the others are measured against, loads");
+    std::map<int, juce::Image> icons;
 
     for (const auto size : getIconSizes())
     {
@@ -680,40 +975,65 @@ int checkIcons(const juce::File& iconDir, const juce::File& sourceDir)
         if (image.getWidth() != size || image.getHeight() != size)
             continue;
 
+        icons[size] = image;
         const auto ink = Ink::of(image);
-        // The disc keeps a margin of half a pixel in 32.
-        checker.expect(cornersClear(image) && ink.maxLevel <= 0x30 &&
-                           ink.bounds.getWidth() >= size * 15 / 16 &&
+        // The rim keeps a margin of half a pixel in 32.
+        checker.expect(cornersClear(image) && ink.bounds.getWidth() >= size * 15 / 16 &&
                            ink.bounds.getHeight() >= size * 15 / 16 &&
                            ink.bounds.getCentre() == image.getBounds().getCentre(),
-                       name + ": a near-black round emblem filling the picture, brightest channel " +
-                           juce::String(ink.maxLevel) + ", painted " + describe(ink.bounds.toFloat()));
+                       name + ": a round icon filling the picture, painted " +
+                           describe(ink.bounds.toFloat()));
 
-        const auto clear = clearShareInside(image);
-        checker.expect(clear > 0.15, name + ": ring and mark knocked out, " + juce::String(clear * 100.0, 1) +
-                                         "% of the disc clear");
+        // Its outline stands out on light and dark grounds alike.
+        juce::StringArray shares;
+        auto worstShare = 1.0;
+        for (const auto ground : getIconGrounds())
+        {
+            const auto share = outlineShare(image, juce::Colour(ground));
+            worstShare = juce::jmin(worstShare, share);
+            shares.add("#" + juce::Colour(ground).toDisplayString(false).toLowerCase() + " " +
+                       juce::String(juce::roundToInt(share * 100.0)) + "%");
+        }
+        checker.expect(worstShare >= 0.9, name + ": its outline at 3:1 on every ground, share of it " +
+                                              shares.joinIntoString(", "));
 
-        if (!trayOk)
+        // Nothing of the ground shows through the disc, so the emblem on it
+        // looks the same everywhere.
+        const auto inside = insideDisc(image);
+        checker.expect(inside.opaque && inside.standingOut > 0.15,
+                       name + ": the disc opaque, its ring and mark at 3:1 against it over " +
+                           juce::String(inside.standingOut * 100.0, 1) + "% of it");
+
+        const auto colourful = saturatedShare(image);
+        checker.expect(colourful > 0.05,
+                       name + ": in colour, " + juce::String(colourful * 100.0, 1) + "% of it saturated");
+
+        if (!referenceOk)
             continue;
 
         if (size == 32)
         {
-            const auto differing = differingPixels(image, tray);
-            checker.expect(differing == 0, name + ": the tray icon, pixel for pixel, " +
-                                               juce::String(differing) + " px differ");
+            // The tray keeps its own picture, drawn for bars.
+            const auto differing = tray.isValid() && tray.getBounds() == image.getBounds()
+                                       ? differingPixels(image, tray)
+                                       : size * size;
+            checker.expect(differing > size * size / 2,
+                           name + ": not the tray icon, " + juce::String(differing) + " px differ");
             continue;
         }
 
-        // Seen coarsely, every size is the same emblem.
-        const auto difference = coarseAlphaDifference(image, tray);
-        checker.expect(difference < 10.0, name + ": the tray icon's shape, mean alpha difference " +
-                                              juce::String(difference, 1));
+        // Seen coarsely, every size is the same picture.
+        const auto alpha = coarseDifference(image, reference, alphaOf);
+        const auto light = coarseDifference(image, reference, lightnessOf);
+        checker.expect(alpha < 10.0 && light < 25.0,
+                       name + ": the 32 px icon's picture, mean difference in alpha " +
+                           juce::String(alpha, 1) + ", in lightness " + juce::String(light, 1));
 
         // Antialiased edges are about a pixel wide in a drawing, so their
         // pixels grow with the size; an enlargement blurs them wider.
         if (size > 32)
         {
-            const auto widening = ((double)ink.partial / size) / ((double)Ink::of(tray).partial / 32.0);
+            const auto widening = ((double)ink.partial / size) / ((double)Ink::of(reference).partial / 32.0);
             checker.expect(widening < 1.3, name + ": drawn, not enlarged, edges " +
                                                juce::String(widening, 2) + " times as wide as at 32 px");
         }
@@ -722,6 +1042,9 @@ int checkIcons(const juce::File& iconDir, const juce::File& sourceDir)
     const auto files = iconDir.findChildFiles(juce::File::findFiles, false, "*.png");
     checker.expect(files.size() == (int)getIconSizes().size(),
                    juce::String(files.size()) + " icon files in " + iconDir.getFullPathName());
+
+    checkScalableIcon(checker, iconDir.getChildFile(scalableIconFileName()), icons);
+    checkWindowsIcon(checker, iconDir.getChildFile(windowsIconFileName()), icons);
 
     std::cout << (checker.problems == 0 ? juce::String("All icons check out.")
                                         : juce::String(checker.problems) + " problem(s) found.")

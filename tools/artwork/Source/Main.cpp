@@ -80,7 +80,7 @@ int drawIcons(const juce::File& outputDir, const juce::File& letteringFont)
     {
         const auto file = outputDir.getChildFile(artwork::iconFileName(size));
 
-        if (!artwork::writePng(artwork::drawEmblem(face, size), file))
+        if (!artwork::writePng(artwork::drawAppIcon(face, size), file))
         {
             std::cerr << "failed to write " << file.getFullPathName() << std::endl;
             return 1;
@@ -88,6 +88,14 @@ int drawIcons(const juce::File& outputDir, const juce::File& letteringFont)
 
         std::cout << "wrote " << file.getFileName() << std::endl;
     }
+
+    const auto scalable = outputDir.getChildFile(artwork::scalableIconFileName());
+    if (!scalable.replaceWithText(artwork::drawScalableAppIcon(face), false, false, "\n"))
+    {
+        std::cerr << "failed to write " << scalable.getFullPathName() << std::endl;
+        return 1;
+    }
+    std::cout << "wrote " << scalable.getFileName() << std::endl;
 
     return 0;
 }

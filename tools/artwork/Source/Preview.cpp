@@ -320,6 +320,46 @@ std::vector<Tile> makeTiles(const Resources& r)
     return tiles;
 }
 
+juce::Image magnify(const juce::Image& source, int factor);
+
+/** The program's icons as desktops show them: each size on black, a dark
+    theme's grey, mid grey, a light theme's grey and white, with the 16 px
+    one magnified four times at the end of each row. */
+juce::Image drawAppIconSheet(const juce::File& iconDir)
+{
+    const std::vector<int> sizes{16, 20, 22, 24, 32, 40, 48, 64};
+    const std::vector<juce::uint32> grounds{0xff000000, 0xff2e3436, 0xff808080, 0xffd0d0d0, 0xffffffff};
+    constexpr int rowHeight = 80, gap = 12;
+    int width = gap;
+    for (const auto size : sizes)
+        width += size + gap;
+    width += 64 + gap;
+
+    juce::Image sheet(juce::Image::ARGB, width, rowHeight * (int)grounds.size(), true);
+    juce::Graphics g(sheet);
+
+    for (size_t row = 0; row < grounds.size(); ++row)
+    {
+        const auto top = (int)row * rowHeight;
+        g.setColour(juce::Colour(grounds[row]));
+        g.fillRect(0, top, width, rowHeight);
+        int x = gap;
+
+        for (const auto size : sizes)
+        {
+            const auto icon = juce::ImageFileFormat::loadFrom(iconDir.getChildFile(iconFileName(size)));
+            g.drawImageAt(icon, x, top + (rowHeight - size) / 2);
+            x += size + gap;
+        }
+
+        const auto small = juce::ImageFileFormat::loadFrom(iconDir.getChildFile(iconFileName(16)));
+        if (small.isValid())
+            g.drawImageAt(magnify(small, 4), x, top + (rowHeight - 64) / 2);
+    }
+
+    return sheet;
+}
+
 juce::Image magnify(const juce::Image& source, int factor)
 {
     juce::Image image(juce::Image::ARGB, source.getWidth() * factor, source.getHeight() * factor, true);
@@ -363,6 +403,7 @@ int makePreview(const PreviewSettings& settings)
     // The mock-ups at twice their size, so single pixels can be judged.
     write(magnify(drawMockup(resources, false, false), 2), "mockup.png");
     write(magnify(drawMockup(resources, true, false), 2), "mockup-disconnected.png");
+    write(drawAppIconSheet(settings.sourceDir.getChildFile("icons")), "app-icon.png");
     return problems;
 }
 } // namespace artwork
