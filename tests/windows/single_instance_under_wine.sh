@@ -20,7 +20,7 @@ click_panel() {
 panels_on_display() {
     local w n=0
     for w in $(xdotool search --onlyvisible --name '^Q5 Control Panel$' 2>/dev/null || true); do
-        [ "$(attr "$w" Width)" = 580 ] && n=$((n + 1))
+        [ "$(attr "$w" Width 2>/dev/null)" = 580 ] && n=$((n + 1))
     done
     echo "$n"
 }
