@@ -3,6 +3,7 @@
 #include "panel/MainComponent.h"
 #include "shell/LoginItemThread.h"
 #include "shell/LoginItems.h"
+#include "shell/Translation.h"
 #include "shell/Tray.h"
 #include "testing/VirtualMidiBus.h"
 
@@ -16,8 +17,8 @@
 
 namespace
 {
-const auto launchAtLoginText =
-    juce::String::fromUTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8");
+// In English where no translation is in use, as in these tests.
+const juce::String launchAtLoginText = "Start at login";
 
 // Made atomically: test processes run side by side.
 juce::File uniqueTempFolder()
@@ -172,6 +173,35 @@ TEST_F(ShellPanel, SettingsMenuTickFollowsLaunchAtLogin)
         juce::PopupMenu::dismissAllActiveMenus();
         testsupport::runUntil([] { return shownMenu().empty(); });
 
+        window.reset();
+    }
+}
+
+// The item as screen readers are told it and as it is drawn: in the user's
+// language, the design's Chinese for Chinese.
+TEST_F(ShellPanel, SettingsMenuSpeaksTheUsersLanguage)
+{
+    struct Case
+    {
+        juce::StringArray languages;
+        juce::String item;
+    };
+    const Case cases[] = {
+        {{"en_US.UTF-8"}, "Start at login"},
+        {{"zh_CN.UTF-8"},
+         juce::String::fromUTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.languages[0]);
+        juce::LocalisedStrings::setCurrentMappings(Translation::forLanguages(c.languages).release());
+        auto& panel = makePanel();
+        const auto items = openSettingsMenu(panel);
+        juce::LocalisedStrings::setCurrentMappings(nullptr);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.front().text, c.item);
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::runUntil([] { return shownMenu().empty(); });
         window.reset();
     }
 }

@@ -1,4 +1,7 @@
+#include "TestSupport.h"
+
 #include "panel/DisplayTypeface.h"
+#include "style/LookAndFeel_Default.h"
 #include "style/kova7_button.h"
 
 #include <BinaryData.h>
@@ -372,6 +375,76 @@ TEST(Style, MenuItemsHighlightDimAndUseTheChineseFace)
         }
 
         EXPECT_EQ(drawn.fills.size(), next);
+    }
+}
+
+// A menu's items are as wide as their look-and-feel measures them; drawn at
+// that size, the whole text must show, neither cut short nor squeezed. The
+// framework's menu face has no Chinese on Windows (zero wide there), so the
+// face measured with must be the face drawn with.
+TEST(Style, MenuItemsShowTheirWholeTextInTheFaceTheyNeed)
+{
+    kova7_button panelLook;
+    LookAndFeel_Default defaultLook;
+    const auto embeddedName =
+        embeddedFont(BinaryData::font_Menu_otf, BinaryData::font_Menu_otfSize).getTypefaceName();
+
+    struct Case
+    {
+        juce::LookAndFeel* look;
+        const char* what;
+        juce::String text;
+        bool chinese;
+    };
+    const Case cases[] = {
+        {&panelLook, "settings menu", "Start at login", false},
+        {&panelLook, "settings menu",
+         juce::String::fromUTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8"),
+         true},
+        {&defaultLook, "tray menu", "Show", false},
+        {&defaultLook, "tray menu", juce::String::fromUTF8("\xe6\x98\xbe\xe7\xa4\xba"), true},
+        {&defaultLook, "tray menu", juce::String::fromUTF8("\xe9\x80\x80\xe5\x87\xba"), true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.what) + ": " + c.text);
+
+        // A real menu, laid out by the framework; its window and items are
+        // made as it is shown.
+        juce::PopupMenu menu;
+        menu.setLookAndFeel(c.look);
+        menu.addItem(1, c.text);
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({200, 200, 1, 1}));
+
+        juce::Component* item = nullptr;
+        std::function<void(juce::Component&)> find = [&](juce::Component& component)
+        {
+            if (auto* handler = component.getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+                item = &component;
+            for (auto* child : component.getChildren())
+                find(*child);
+        };
+        if (auto* window = juce::Component::getCurrentlyModalComponent())
+            find(*window);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->getAccessibilityHandler()->getTitle(), c.text);
+
+        const auto drawn = record([&](juce::Graphics& g) { item->paintEntireComponent(g, false); });
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::runUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+
+        int visible = 0;
+        for (auto p = c.text.getCharPointer(); !p.isEmpty(); ++p)
+            visible += juce::CharacterFunctions::isWhitespace(*p) ? 0 : 1;
+        ASSERT_EQ(static_cast<int>(drawn.glyphs.size()), visible)
+            << "the item is " << item->getWidth() << " by " << item->getHeight();
+        for (const auto& glyph : drawn.glyphs)
+        {
+            EXPECT_FLOAT_EQ(glyph.font.getHorizontalScale(), 1.0f) << "squeezed to fit";
+            EXPECT_EQ(glyph.font.getTypefaceName() == embeddedName, c.chinese)
+                << glyph.font.getTypefaceName();
+        }
     }
 }
 

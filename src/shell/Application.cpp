@@ -4,6 +4,9 @@
 #include "panel/PanelArtwork.h"
 #include "shell/DisplayCheck.h"
 #include "shell/MainWindow.h"
+#include "shell/PanelRecall.h"
+#include "shell/Translation.h"
+#include "style/LookAndFeel_Default.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include "dbus/AtspiBridge.h"
@@ -24,6 +27,8 @@ const juce::String NewProjectApplication::getApplicationVersion()
     return "1.0.0";
 }
 
+// The framework's own check is not used: SingleInstance keeps one panel per
+// session on every platform, with the launch's notice handed over.
 bool NewProjectApplication::moreThanOneInstanceAllowed()
 {
     return true;
@@ -42,11 +47,25 @@ void NewProjectApplication::initialise(const juce::String&)
         return;
     }
 
+    // One panel per session: a later start shows the running one and ends.
+    instance = std::make_unique<SingleInstance>([this](const SingleInstance::Request& r) { showPanel(r); });
+    if (instance->handedOver())
+    {
+        instance = nullptr;
+        quit();
+        return;
+    }
+
+    Translation::useUsersLanguage();
+    defaultLook = std::make_unique<LookAndFeel_Default>();
+    juce::LookAndFeel::setDefaultLookAndFeel(defaultLook.get());
+
     // The pictures and the display typeface are made on other cores while
     // the window is set up.
     PanelArtwork::preload();
     SystemMidiPorts::silenceSystemMidiErrors();
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
+    recall = std::make_unique<PanelRecall>(*mainWindow->getContentComponent());
 #if JUCE_LINUX || JUCE_BSD
     accessibility = std::make_unique<q5::dbus::AtspiBridge>(getApplicationName());
 #endif
@@ -57,7 +76,21 @@ void NewProjectApplication::shutdown()
 #if JUCE_LINUX || JUCE_BSD
     accessibility = nullptr;
 #endif
+    recall = nullptr;
     mainWindow = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    defaultLook = nullptr;
+    instance = nullptr;
+}
+
+void NewProjectApplication::showPanel(const SingleInstance::Request&)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // Where it was: out of hiding, out of the taskbar, and in front.
+    recall->bringBack();
+    mainWindow->toFront(true);
 }
 
 void NewProjectApplication::anotherInstanceStarted(const juce::String&) {}

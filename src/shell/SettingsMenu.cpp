@@ -22,9 +22,7 @@ void MainComponent::showSettingsMenu(juce::Button& button)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel(customLookAndFeel.get());
-    menu.addItem(
-        1, juce::String::fromUTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8"),
-        true, launchAtLogin > 0);
+    menu.addItem(1, TRANS("Start at login"), true, launchAtLogin > 0);
 
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button),
                        [safeThis = juce::Component::SafePointer<MainComponent>(this)](int result)

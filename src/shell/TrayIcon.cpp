@@ -5,8 +5,8 @@
 juce::PopupMenu TrayIcon::makeMenu(std::function<void()> show)
 {
     juce::PopupMenu menu;
-    menu.addItem("Show", std::move(show));
-    menu.addItem("Exit",
+    menu.addItem(TRANS("Show"), std::move(show));
+    menu.addItem(TRANS("Exit"),
                  []
                  {
                      if (auto* app = juce::JUCEApplication::getInstance())

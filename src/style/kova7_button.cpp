@@ -1,8 +1,7 @@
 #include "style/kova7_button.h"
 
 #include "panel/PanelArtwork.h"
-
-#include <BinaryData.h>
+#include "style/MenuFace.h"
 
 #include <cmath>
 
@@ -35,12 +34,12 @@ public:
 
 JUCE_IMPLEMENT_SINGLETON(CaptionFont)
 
-// The menu face is big and the menu is opened rarely: it is loaded
-// while an item is painted and let go straight after.
-juce::Font menuFont()
+// A menu item's text: 14 high, less in an item too low for that, in the
+// embedded face where the text is Chinese.
+juce::Font menuItemFont(const juce::String& text, int itemHeight)
 {
-    return juce::Font{juce::Typeface::createSystemTypefaceFor(
-        BinaryData::font_Menu_otf, static_cast<size_t>(BinaryData::font_Menu_otfSize))};
+    const auto height = juce::jmin(14.0f, static_cast<float>(itemHeight) / 1.3f);
+    return MenuFace::forText(text, juce::Font(height));
 }
 } // namespace
 
@@ -155,12 +154,7 @@ void kova7_button::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<in
     if (!isActive)
         g.setOpacity(0.3f);
 
-    auto font = menuFont();
-    const auto maxFontHeight = static_cast<float>(area.getHeight()) / 1.3f;
-
-    if (font.getHeight() > maxFontHeight)
-        font.setHeight(maxFontHeight);
-
+    const auto font = menuItemFont(text, area.getHeight());
     g.setFont(font);
 
     const auto iconArea = r.removeFromLeft((r.getHeight() * 5) / 4).reduced(3).toFloat();
@@ -201,6 +195,19 @@ void kova7_button::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<in
 
         g.drawText(shortcutKeyText, r.toFloat(), juce::Justification::centredRight, true);
     }
+}
+
+void kova7_button::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
+                                             int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V2::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth,
+                                              idealHeight);
+    if (isSeparator)
+        return;
+
+    // The base measures with its own menu face, which may not have the
+    // characters at all (zero wide on Windows): measure the face drawn with.
+    idealWidth = menuItemFont(text, idealHeight).getStringWidth(text) + idealHeight * 2;
 }
 
 void kova7_button::drawLabel(juce::Graphics& g, juce::Label& label)

@@ -4,7 +4,7 @@
 
 // The look of the panel's controls and of the settings menu: pill outlines
 // instead of glassy buttons, captions in the display font, a ring knob with a
-// gradient arc, and menu text in a face that covers Chinese.
+// gradient arc, and menu text in a face that covers Chinese where it is.
 class kova7_button : public juce::LookAndFeel_V2
 {
 public:
@@ -20,6 +20,8 @@ public:
                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                            const juce::String& text, const juce::String& shortcutKeyText,
                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
 
     void drawLabel(juce::Graphics& g, juce::Label& label) override;
 

@@ -11,7 +11,8 @@ display_pkg=fonts-league-spartan
 display_src=/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Light.otf
 menu_pkg=fonts-noto-cjk
 menu_src=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
-menu_text='开机自动启动'
+# The design's settings item, and the tray menu's two items in Chinese.
+menu_text='开机自动启动显示退出'
 
 # Keep every name record (licence included) and a visible .notdef; never
 # stamp the time, so the same inputs give the same bytes.

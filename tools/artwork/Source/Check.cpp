@@ -1061,8 +1061,10 @@ bool Resources::isComplete() const
 
 juce::String getMenuSample()
 {
+    // The settings item and the tray menu's two items, in Chinese.
     return juce::String(
-        juce::CharPointer_UTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8"));
+        juce::CharPointer_UTF8("\xe5\xbc\x80\xe6\x9c\xba\xe8\x87\xaa\xe5\x8a\xa8\xe5\x90\xaf\xe5\x8a\xa8"
+                               "\xe6\x98\xbe\xe7\xa4\xba\xe9\x80\x80\xe5\x87\xba"));
 }
 
 juce::StringArray getDisplaySamples()
