@@ -15,6 +15,7 @@
 
 namespace
 {
+// Also loads the X library's functions, on first use.
 ::Display* frameworkDisplay()
 {
     return juce::XWindowSystem::getInstance()->getDisplay();
@@ -27,6 +28,7 @@ class Resources
 public:
     Resources()
     {
+        frameworkDisplay();
         auto* x11 = juce::X11Symbols::getInstance();
         display = x11->xOpenDisplay(nullptr);
         root = x11->xRootWindow(display, 0);
@@ -143,7 +145,7 @@ struct Panel final : juce::Component
 {
     Panel()
     {
-        setSize(580, 300);
+        centreWithSize(580, 300);
         addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
         setVisible(true);
     }
@@ -166,7 +168,7 @@ struct Panel final : juce::Component
 
 // The desktop scale reaches the display and then the window: 580 by 300
 // logical pixels, the scale's multiple in device pixels, its centre where
-// it was.
+// it was before the change.
 void expectScale(Panel& panel, double scale, juce::Point<int> centre, const juce::String& what)
 {
     ASSERT_TRUE(testsupport::runUntil([&] { return juce::approximatelyEqual(desktopScale(), scale); }))
@@ -174,12 +176,13 @@ void expectScale(Panel& panel, double scale, juce::Point<int> centre, const juce
     const juce::Rectangle<int> expected(juce::roundToInt(580 * scale), juce::roundToInt(300 * scale));
     EXPECT_TRUE(testsupport::runUntil([&] { return panel.deviceBounds().getWidth() == expected.getWidth(); }))
         << what;
-    testsupport::runUntil([&] { return panel.deviceBounds().getCentre().getDistanceFrom(centre) <= 1; },
-                          1000);
+    // Within a logical pixel: the window's place is counted in them.
+    const auto near = [&] { return panel.deviceBounds().getCentre().getDistanceFrom(centre) <= 2; };
+    testsupport::runUntil(near, 1000);
     const auto device = panel.deviceBounds();
     EXPECT_EQ(device.getWidth(), expected.getWidth()) << what;
     EXPECT_EQ(device.getHeight(), expected.getHeight()) << what;
-    EXPECT_LE(device.getCentre().getDistanceFrom(centre), 1)
+    EXPECT_LE(device.getCentre().getDistanceFrom(centre), 2)
         << what << ": centre " << device.getCentre().toString();
     EXPECT_EQ(panel.getWidth(), 580) << what;
     EXPECT_EQ(panel.getHeight(), 300) << what;
@@ -194,8 +197,8 @@ TEST(DesktopScale, XftDpiInTheResourcesIsFollowedWhileRunning)
     Panel panel;
     ASSERT_TRUE(testsupport::runUntil([&] { return panel.isShowing(); }));
     // Without Xft.dpi: the virtual screen's own density gives 1.
-    expectScale(panel, 1.0, panel.deviceBounds().getCentre(), "no Xft.dpi");
-    const auto centre = panel.deviceBounds().getCentre();
+    const juce::Point<int> centre(640, 400);
+    expectScale(panel, 1.0, centre, "no Xft.dpi");
 
     const std::pair<const char*, double> cases[] = {
         {"Xft.dpi:\t192\n", 2.0},
@@ -212,8 +215,9 @@ TEST(DesktopScale, XftDpiInTheResourcesIsFollowedWhileRunning)
     };
     for (const auto& [text, scale] : cases)
     {
+        const auto before = panel.deviceBounds().getCentre();
         resources.set(text);
-        expectScale(panel, scale, centre, juce::String(text).trim());
+        expectScale(panel, scale, before, juce::String(text).trim());
     }
 }
 
@@ -223,8 +227,8 @@ TEST(DesktopScale, ASettingsManagersDpiComesBeforeTheResources)
     resources.set("Xft.dpi:\t120\n");
     Panel panel;
     ASSERT_TRUE(testsupport::runUntil([&] { return panel.isShowing(); }));
-    expectScale(panel, 1.25, panel.deviceBounds().getCentre(), "resources alone");
-    const auto centre = panel.deviceBounds().getCentre();
+    const juce::Point<int> centre(640, 400);
+    expectScale(panel, 1.25, centre, "resources alone");
 
     // Started after the program, as a login item can be.
     auto manager = std::make_unique<StandInSettingsManager>();
@@ -248,12 +252,15 @@ TEST(DesktopScale, ASettingsManagersDpiComesBeforeTheResources)
     };
     for (const auto& c : cases)
     {
+        const auto before = panel.deviceBounds().getCentre();
         manager->publish(c.settings);
-        expectScale(panel, c.scale, centre, c.what);
+        expectScale(panel, c.scale, before, c.what);
     }
 
+    auto before = panel.deviceBounds().getCentre();
     manager->publish({{"Xft/DPI", 192 * 1024}});
-    expectScale(panel, 2.0, centre, "before the manager ends");
+    expectScale(panel, 2.0, before, "before the manager ends");
+    before = panel.deviceBounds().getCentre();
     manager.reset();
-    expectScale(panel, 1.25, centre, "manager gone: the resources again");
+    expectScale(panel, 1.25, before, "manager gone: the resources again");
 }

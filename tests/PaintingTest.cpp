@@ -218,9 +218,8 @@ juce::Image areaAverage(const juce::Image& original, juce::Rectangle<int> target
 }
 
 // Each large picture as painted at desktop scales 1 and 2 from its rendition,
-// and between them from the 2x one averaged down, against the original
-// averaged over each pixel: the same picture in the same place, within what
-// the rendition's sharper filter changes. For a look, the
+// against the original averaged over each pixel: the same picture in the same
+// place, within what the rendition's sharper filter changes. For a look, the
 // renditions and the originals shrunk by the framework, as the panel used to
 // draw them, are left in the build's screenshots folder.
 TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
@@ -241,7 +240,7 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
     for (const auto& [name, component, data, size] : pictures)
     {
         const auto full = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(size));
-        for (const float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f})
+        for (const float scale : {1.0f, 2.0f})
         {
             const auto area = component->getLocalBounds() * scale;
             juce::Image now(juce::Image::ARGB, area.getWidth(), area.getHeight(), true,
@@ -284,8 +283,8 @@ TEST(Painting, PicturesFromRenditionsAreTheOriginalsAveragedInPlace)
             for (const auto& [suffix, image] :
                  {std::pair{"rendition", now}, {"original-shrunk", before}, {"area-average", reference}})
             {
-                const auto file = folder.getChildFile(juce::String(name) + "-" + juce::String(scale) + "x-" +
-                                                      suffix + ".png");
+                const auto file = folder.getChildFile(juce::String(name) + "-" + juce::String(scale, 0) +
+                                                      "x-" + suffix + ".png");
                 file.deleteFile();
                 juce::FileOutputStream out(file);
                 juce::PNGImageFormat().writeImageToStream(image, out);

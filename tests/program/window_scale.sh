@@ -26,6 +26,7 @@ trap restore_resources EXIT
 
 set_dpi() { xrdb -merge <<<"Xft.dpi: $1"; }
 
+near() { [ $(($1 - $2)) -ge -1 ] && [ $(($1 - $2)) -le 1 ]; }
 window=""
 find_window() { # the panel's window, width $1
     for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Q5 Control Panel$' 2>/dev/null || true); do
@@ -45,7 +46,8 @@ check_scale() {
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$window")"
     [ "$WIDTH" = "$width" ] && [ "$HEIGHT" = "$height" ] || fail "at Xft.dpi $dpi: ${WIDTH}x${HEIGHT}, not ${width}x${height}"
-    [ "$X" = $(((1280 - width) / 2)) ] && [ "$Y" = $(((800 - height) / 2)) ] || fail "at Xft.dpi $dpi: not centred: $X,$Y"
+    # Centred, within the pixel that halving an odd size leaves.
+    near "$X" $(((1280 - width) / 2)) && near "$Y" $(((800 - height) / 2)) || fail "at Xft.dpi $dpi: not centred: $X,$Y"
 
     case $scale in
         1) reference=$renditions/img_Background_1x.png ;;

@@ -28,6 +28,7 @@ restore_dpi() {
 }
 trap restore_dpi EXIT
 
+near() { [ $(($1 - $2)) -ge -1 ] && [ $(($1 - $2)) -le 1 ]; }
 window=""
 find_window() { # the panel's window, width $1, on screen
     local w
@@ -52,7 +53,7 @@ for entry in "96 1" "144 1.5" "192 2"; do
     [ "$(attr "$window" Height)" = "$height" ] || fail "at $dpi DPI the window is ${width}x$(attr "$window" Height), not ${width}x${height}"
     x=$(attr "$window" "Absolute upper-left X")
     y=$(attr "$window" "Absolute upper-left Y")
-    [ "$x" = $(((1280 - width) / 2)) ] && [ "$y" = $(((800 - height) / 2)) ] || fail "at $dpi DPI not centred: $x,$y"
+    near "$x" $(((1280 - width) / 2)) && near "$y" $(((800 - height) / 2)) || fail "at $dpi DPI not centred: $x,$y"
 
     case $scale in
         1) reference=$renditions/img_Background_1x.png ;;

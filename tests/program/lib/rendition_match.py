@@ -3,7 +3,7 @@
 # picture's rendition at the same scale, over the pixels the rendition covers
 # fully (the panel's frame, which reaches all four edges and nothing else
 # paints over). Prints the mean and largest difference per channel and the
-# share of those pixels off by more than a quarter; fails past the limits.
+# number of those pixels off by more than a quarter; fails past the limits.
 # A panel drawn from a smaller picture enlarged, shifted by a pixel or not
 # painted to its edges differs along every edge of the frame.
 #   rendition_match.py <screen.png> <rendition.png>
@@ -37,6 +37,7 @@ for i in range(0, len(rendition), 4):
         off += d > 64
 mean = total / (3 * max(counted, 1))
 print(f"{counted} opaque pixels: mean difference {mean:.2f}, largest {largest}, off by more than 64: {off}")
-# Rounding of the two filters' sums differs by a step or two.
-if counted < sw * sh // 20 or mean > 1.0 or off > counted // 1000:
+# Rounding of the two filters' sums differs by a step or two; the rendition
+# at half the scale enlarged differs by 20 and more along the frame's edges.
+if counted < sw * sh // 20 or mean > 1.0 or largest > 4:
     sys.exit(1)
