@@ -17,7 +17,7 @@ mkdir -p "$shots"
 
 # The prefix is shared with the other tests: its DPI is put back.
 desktop_key='HKCU\Control Panel\Desktop'
-saved=$(wine_run reg query "$desktop_key" /v LogPixels 2>/dev/null | tr -d '\r' | sed -n 's/^ *LogPixels *REG_DWORD *//p')
+saved=$( (wine_run reg query "$desktop_key" /v LogPixels 2>/dev/null || true) | tr -d '\r' | sed -n 's/^ *LogPixels *REG_DWORD *//p')
 restore_dpi() {
     if [ -n "$saved" ]; then
         wine_run reg add "$desktop_key" /v LogPixels /t REG_DWORD /d "$((saved))" /f >/dev/null 2>&1 || true
