@@ -41,7 +41,8 @@ check_scale() {
     local dpi=$1 scale=$2 width height reference
     width=$(python3 -c "print(round(580 * $scale))")
     height=$(python3 -c "print(round(300 * $scale))")
-    within 10000 find_window "$width" || fail "at Xft.dpi $dpi: no ${width}-wide window ($(xdotool search --pid "$pid" getwindowgeometry %@ 2>&1 | tr '\n' ' '))"
+    within 10000 find_window "$width" ||
+        fail "at Xft.dpi $dpi: no ${width}-wide window: $(for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do echo -n "$(attr "$w" Width)x$(attr "$w" Height) "; done)"
     # Settled: the size and the place stay.
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$window")"
