@@ -3,9 +3,9 @@
 # programs (Xft.dpi in the X resources): at 96, 120, 144 and 192 dots per
 # inch the window is 580 by 300 times the scale in device pixels, centred,
 # and its frame on screen is the background picture's rendition at that
-# scale, pixel for pixel: painted to its edges, as sharp as the rendition.
-# A change while the panel runs is followed. The same pictures are left in
-# the build's screenshots folder.
+# scale, pixel for pixel: painted to its edges, as sharp as the rendition;
+# a drag moves it as far as the pointer went. A change while the panel runs
+# is followed. The pictures are left in the build's screenshots folder.
 #   window_scale.sh <program> <build dir>
 set -euo pipefail
 app=$1; build=$2
@@ -62,6 +62,26 @@ check_scale() {
         || fail "at Xft.dpi $dpi the frame is not the rendition's (screen: $shots/panel-at-$dpi-dpi.png)"
 }
 
+# A drag on a bare point of the panel (16,150 at scale 1) moves the window
+# by the distance dragged, in device pixels as the pointer goes.
+check_drag() {
+    local scale=$1 fromX fromY
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local startX=$X startY=$Y
+    fromX=$(python3 -c "print(round(16 * $scale))")
+    fromY=$(python3 -c "print(round(150 * $scale))")
+    xdotool mousemove $((startX + fromX)) $((startY + fromY)) mousedown 1
+    for step in 1 2 3 4; do
+        xdotool mousemove $((startX + fromX + 40 * step / 4)) $((startY + fromY - 30 * step / 4))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    near "$X" $((startX + 40)) && near "$Y" $((startY - 30)) ||
+        fail "at scale $scale a drag by 40,-30 from $startX,$startY ended at $X,$Y"
+}
+
 for entry in "96 1" "120 1.25" "144 1.5" "192 2"; do
     read -r dpi scale <<<"$entry"
     set_dpi "$dpi"
@@ -76,6 +96,7 @@ for entry in "96 1" "120 1.25" "144 1.5" "192 2"; do
         set_dpi 96
         check_scale 96 1
     fi
+    check_drag "$scale"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     if grep -E "JUCE Assertion failure|Leaked objects" "$work/app.log"; then fail "leak or assertion"; fi
