@@ -1,5 +1,6 @@
 #include "panel/PanelArtwork.h"
 
+#include "panel/AreaAverage.h"
 #include "panel/DisplayTypeface.h"
 #include "panel/PngDecoder.h"
 
@@ -65,12 +66,15 @@ Versions versionsOf(PanelArtwork::Picture which)
             {BinaryData::img_Banner_Disconnect_png, BinaryData::img_Banner_Disconnect_pngSize}};
 }
 
+// A scale within this of 1 or 2 is taken for it: the renditions' pixels.
+constexpr float scaleTolerance = 0.001f;
+
 Picture versionFor(PanelArtwork::Picture which, float scale)
 {
     const auto versions = versionsOf(which);
-    if (scale <= 1.0f)
+    if (scale <= 1.0f + scaleTolerance)
         return versions.rendition1x;
-    if (scale <= 2.0f)
+    if (scale <= 2.0f + scaleTolerance)
         return versions.rendition2x;
     return versions.original;
 }
@@ -183,7 +187,14 @@ float PanelArtwork::startupScale()
 juce::Image PanelArtwork::picture(Picture which, float scale)
 {
     const auto version = versionFor(which, scale);
-    return image(version.data, version.size);
+    auto picture = image(version.data, version.size);
+    // Between 1 and 2, the 2x rendition brought down to the scale.
+    if (scale > 1.0f + scaleTolerance && scale < 2.0f - scaleTolerance)
+    {
+        return areaAverage(picture, juce::roundToInt(picture.getWidth() * scale / 2.0f),
+                           juce::roundToInt(picture.getHeight() * scale / 2.0f));
+    }
+    return picture;
 }
 
 juce::Image PanelArtwork::image(const char* data, int size)

@@ -25,8 +25,9 @@ enum class Picture
 };
 
 // The picture for painting at a desktop scale: the build's rendition for
-// scale 1 or 2 (the smallest that is not less than the scale), made for its
-// component's size, or the full-size original above 2. Through image().
+// scale 1 or 2, made for its component's size; between them the 2x one
+// averaged down to the component's size at that scale; the full-size
+// original above 2. The renditions through image().
 juce::Image picture(Picture which, float scale);
 
 // The desktop scale of the main display, which preload() prepares for.
