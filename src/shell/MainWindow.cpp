@@ -2,6 +2,7 @@
 
 #include "panel/MainComponent.h"
 #include "shell/MapWatch.h"
+#include "shell/ProgramIcon.h"
 #include "style/LookAndFeel_WindowShape.h"
 
 NewProjectApplication::MainWindow::MainWindow(const juce::String& name)
@@ -41,6 +42,7 @@ void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*
     // then float the panel instead of stretching it over a tile.
     setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
     centreWithSize(getWidth(), getHeight());
+    ProgramIcon::giveTo(*this);
     setVisible(true);
 }
 
