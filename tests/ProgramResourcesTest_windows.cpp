@@ -127,8 +127,10 @@ TEST(ProgramResources, VersionResourceCarriesTheProjectVersion)
                juce::String(HIWORD(low)) + "." + juce::String(LOWORD(low));
     };
     const auto version = juce::String(Q5_VERSION);
-    EXPECT_EQ(four(fixed->dwProductVersionMS, fixed->dwProductVersionLS), version + ".0");
-    EXPECT_EQ(four(fixed->dwFileVersionMS, fixed->dwFileVersionLS), version + ".0");
+    EXPECT_EQ(four(fixed->dwProductVersionMS, fixed->dwProductVersionLS).toStdString(),
+              (version + ".0").toStdString());
+    EXPECT_EQ(four(fixed->dwFileVersionMS, fixed->dwFileVersionLS).toStdString(),
+              (version + ".0").toStdString());
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
     EXPECT_EQ(versionText(info.get(), L"ProductVersion"), version.toStdString());
@@ -159,14 +161,14 @@ TEST(ProgramResources, ManifestAsksForPerMonitorDpiSupportedWindowsAndCommonCont
             systems.add(x.getStringAttribute("Id").toLowerCase());
         else if (x.hasTagName("assemblyIdentity"))
             assemblies.add(x.getStringAttribute("name") + " " + x.getStringAttribute("version"));
-        else if (x.getNumChildElements() == 0)
+        else if (!x.isTextElement())
             texts[x.getTagName()] = x.getAllSubText().trim();
         for (auto* child : x.getChildIterator())
             walk(*child);
     };
     walk(*manifest);
-    EXPECT_EQ(texts["dpiAwareness"], "PerMonitorV2, PerMonitor");
-    EXPECT_EQ(texts["dpiAware"], "true/pm");
+    EXPECT_EQ(texts["dpiAwareness"].toStdString(), "PerMonitorV2, PerMonitor");
+    EXPECT_EQ(texts["dpiAware"].toStdString(), "true/pm");
     EXPECT_TRUE(systems.contains("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")) << "Windows 10 and 11 not named";
     EXPECT_TRUE(assemblies.contains("Microsoft.Windows.Common-Controls 6.0.0.0"))
         << assemblies.joinIntoString("; ").toStdString();
