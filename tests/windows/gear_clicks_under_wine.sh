@@ -2,7 +2,7 @@
 # Under Wine the settings menu's item switches the Run value on every click:
 # fifty rounds of gear, menu and item on a quiet machine, then fifty with two
 # busy loops beside the panel. Half the rounds click the item the moment the
-# menu is on screen, as a quick hand does, the others once it has held still.
+# menu has its place, as a quick hand does, the others a moment later.
 # A click that the menu did not take leaves the value as it was.
 #   gear_clicks_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
@@ -34,6 +34,8 @@ menus() {
 clicked_at=""
 click_item_at_once() {
     local menu
+    # Under Wine a menu's window is mapped before it has its place and size.
+    within 3000 menu_still || return 1
     menu=$(menus | head -1)
     [ -n "$menu" ] || return 1
     clicked_at="window $menu $(menu_geometry)"
