@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows panel under Wine on an X server with a window manager: the
-# window maps with its shape; the tray icon shows the emblem, and its menu
-# opens on a right click and closes when another program is clicked; the
+# window maps with its shape and its small icon drawn for its size; the
+# tray icon shows the emblem, and its menu opens on a right click and closes when another program is clicked; the
 # close button hides the panel and a left click on the icon, a double-click
 # or the menu's "Show" brings it back where it was; the settings menu switches the Run
 # value on and off; "Exit" ends the program with code 0. The icon's menu is
@@ -21,6 +21,12 @@ source "$here/../program/lib/tray-menu.bash"
 background='#336699'
 xsetroot -solid "$background"
 start_panel_program "$app"
+# The window's small icon is the program icon's own 16 px image, not its
+# large one shrunk.
+convert "$here/../../img_Source/icons/16x16.png" -depth 8 "rgba:$work/icon16.rgba"
+small_icon() { /usr/bin/python3 "$here/lib/window_icon.py" "$main" "$work/icon16.rgba" 2>&1 | tail -1; }
+[ "$(small_icon)" != none ] && [ "$(small_icon)" -le 2 ] ||
+    fail "the window's 16 px icon is not the program's 16 px image: $(small_icon)"
 icon=""
 find_icon() { icon=$(xdotool search --onlyvisible --name "^Wine System Tray$" 2>/dev/null | head -1); [ -n "$icon" ]; }
 within 10000 find_icon || fail "no tray window with the icon"
