@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Windows panel under Wine on an X server with a window manager: the
 # window maps with its shape and its small icon drawn for its size; the
-# tray icon shows the emblem, and its menu opens on a right click and closes when another program is clicked; the
-# close button hides the panel and a left click on the icon, a double-click
-# or the menu's "Show" brings it back where it was; the settings menu switches the Run
-# value on and off; "Exit" ends the program with code 0. The icon's menu is
-# the system's own, an X window of the program as the framework's menus are.
-# The tray is Wine's own notification area, a window as Windows' is: under
-# Wine 8 clicks on an icon docked in an X tray host never reach Wine's icon
-# (tray_docks_under_wine.sh shows the docking).
+# tray icon shows the emblem, and its menu opens on a right click and closes
+# when another program is clicked; the close button hides the panel and a
+# left click on the icon, a double-click or the menu's "Show" brings it back
+# where it was; the settings menu switches the Run value on and off; "Exit"
+# ends the program with code 0. The icon's menu is the system's own, an X
+# window of the program as the framework's menus are. The tray is Wine's own
+# notification area, a window as Windows' is: under Wine 8 clicks on an icon
+# docked in an X tray host never reach Wine's icon (tray_docks_under_wine.sh
+# shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 app=$1
