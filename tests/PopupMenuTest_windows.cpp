@@ -2,6 +2,9 @@
 // closes when the window it belongs to is moved. Under Wine a window manager
 // places a menu's shadow windows as they appear, a little after the
 // framework has; the panel's settings menu then closed as it opened.
+// A click on an item counts however soon after the menu appeared: under
+// Wine the menu is on screen within its first quarter second, where the
+// framework let a quick click on the settings item go unheeded.
 
 #include "TestSupport.h"
 
@@ -16,6 +19,19 @@
 
 namespace
 {
+// The window owning the menu, in front, as after the click on it.
+struct Owner
+{
+    Owner()
+    {
+        component.setBounds(200, 200, 300, 150);
+        component.addToDesktop(0);
+        component.setVisible(true);
+        component.toFront(true);
+    }
+    juce::Component component;
+};
+
 int openMenus()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents();
@@ -51,18 +67,14 @@ TEST(PopupMenuOnWindows, StaysOpenWhileTheSystemPlacesItsShadowAndClosesWhenItsW
     // The pointer away from the menu, as after the click that opened it.
     SetCursorPos(1200, 780);
 
-    juce::Component owner;
-    owner.setBounds(200, 200, 300, 150);
-    owner.addToDesktop(0);
-    owner.setVisible(true);
-    owner.toFront(true);
+    Owner owner;
     // A menu of a program in the background closes itself.
     ASSERT_TRUE(testsupport::runUntil([] { return juce::Process::isForegroundProcess(); }, 10000));
 
     int chosen = -1;
     juce::PopupMenu menu;
     menu.addItem(1, "Start at login");
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&owner),
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&owner.component),
                        [&](int result) { chosen = result; });
     ASSERT_TRUE(testsupport::runUntil([] { return openMenus() > 0 && !shadowWindows().empty(); }, 5000));
 
@@ -72,8 +84,46 @@ TEST(PopupMenuOnWindows, StaysOpenWhileTheSystemPlacesItsShadowAndClosesWhenItsW
     EXPECT_EQ(openMenus(), 1) << "the menu closed when the system placed its shadow";
     EXPECT_EQ(chosen, -1);
 
-    nudge(static_cast<HWND>(owner.getWindowHandle()), 10);
+    nudge(static_cast<HWND>(owner.component.getWindowHandle()), 10);
     EXPECT_TRUE(testsupport::runUntil([&] { return chosen == 0; }, 5000))
         << "the menu stayed open when its window was moved";
     EXPECT_EQ(openMenus(), 0);
+}
+
+TEST(PopupMenuOnWindows, AClickMadeAsTheMenuAppearsChoosesTheItem)
+{
+    Owner owner;
+    ASSERT_TRUE(testsupport::runUntil([] { return juce::Process::isForegroundProcess(); }, 10000));
+
+    int chosen = -1;
+    juce::PopupMenu menu;
+    menu.addItem(1, "Start at login");
+    const auto opened = juce::Time::getMillisecondCounter();
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&owner.component),
+                       [&](int result) { chosen = result; });
+    auto* const shown = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->getPeer(), nullptr);
+    auto* const window = static_cast<HWND>(shown->getPeer()->getNativeHandle());
+
+    // The pointer over the item, pressed and let go there, as the system
+    // hands a click to the menu's window.
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT item{client.right / 2, client.bottom / 2};
+    const auto at = MAKELPARAM(item.x, item.y);
+    ClientToScreen(window, &item);
+    SetCursorPos(item.x, item.y);
+    SendMessageW(window, WM_MOUSEMOVE, 0, at);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+    if (juce::Time::getMillisecondCounter() - opened >= 250)
+        GTEST_SKIP() << "the machine took a quarter second to click: no quick click to try";
+
+    EXPECT_TRUE(testsupport::runUntil([&] { return chosen != -1; }, 3000))
+        << "the click made as the menu appeared was not taken";
+    EXPECT_EQ(chosen, 1);
+    // A menu left open would outlive the test's window.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(testsupport::runUntil([] { return openMenus() == 0; }));
 }

@@ -1,9 +1,10 @@
-// The tray icon's menu on Windows is the system's own, shown at the pointer
-// from the icon's window once the click's button is let go: "Show" brings
-// back the hidden panel, "Exit" asks the application to quit, and the icon
-// opens it again afterwards. A click counts even with another button
-// seemingly held, as Wine reports one whose release it dropped while a menu
-// closed.
+// The tray icon on Windows follows the conventions of Windows' tray
+// utilities: a left click or a double-click brings the hidden panel back, a
+// right click opens the menu, the system's own, at the pointer once the
+// button is let go, with "Show" in bold as its default item. "Show" brings
+// the panel back, "Exit" asks the application to quit, and the icon opens
+// the menu again afterwards. The tray's messages go to the icon's window as
+// the system's tray sends them.
 
 #include "TestSupport.h"
 
@@ -66,31 +67,14 @@ void CALLBACK whileTracking(HWND, UINT, UINT_PTR, DWORD now)
         EndMenu();
 }
 
-// What the tray reports of a click on the icon, with these buttons and keys.
-juce::MouseEvent trayEvent(TrayIcon& icon, int flags)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            {},
-            juce::ModifierKeys(flags),
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &icon,
-            &icon,
-            now,
-            {},
-            now,
-            1,
-            false};
-}
+// The framework's message for the tray's notifications to the icon's window.
+constexpr UINT trayMessage = WM_USER + 100;
 
-void pressAndRelease(TrayIcon& icon, int flags)
+// Sends the tray's notifications of mouse messages, in order.
+void tray(TrayIcon& icon, std::initializer_list<UINT> events)
 {
-    icon.mouseDown(trayEvent(icon, flags));
-    icon.mouseUp(trayEvent(icon, 0));
+    for (const auto event : events)
+        SendMessageW(static_cast<HWND>(icon.getWindowHandle()), trayMessage, 0, event);
 }
 
 // Runs what the tray does; act runs once a menu is up. The most menus seen
@@ -106,9 +90,9 @@ size_t tracked(const std::function<void()>& tray, std::function<void(HWND)> act)
     return tracking.mostMenus;
 }
 
-size_t click(TrayIcon& icon, int flags, std::function<void(HWND)> act)
+size_t rightClick(TrayIcon& icon, std::function<void(HWND)> act)
 {
-    return tracked([&] { pressAndRelease(icon, flags); }, std::move(act));
+    return tracked([&] { tray(icon, {WM_RBUTTONDOWN, WM_RBUTTONUP}); }, std::move(act));
 }
 
 void dismiss(HWND)
@@ -146,69 +130,116 @@ struct Rig
 };
 } // namespace
 
-TEST(TrayMenuOnWindows, OpensAtThePointerOnALeftOrRightClickWhicheverOtherButtonSeemsHeld)
+// Holds shift down while it lives, as the keyboard would.
+struct ShiftHeld
+{
+    ShiftHeld() { key(0); }
+    ~ShiftHeld() { key(KEYEVENTF_KEYUP); }
+    static void key(DWORD flags)
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_SHIFT;
+        input.ki.dwFlags = flags;
+        SendInput(1, &input, sizeof(input));
+        // The thread's key state follows once the key's message is handled.
+        testsupport::runUntil([flags] { return ((GetKeyState(VK_SHIFT) & 0x8000) != 0) == (flags == 0); },
+                              1000);
+    }
+};
+
+TEST(TrayMenuOnWindows, RightClickOpensTheMenuAtThePointerWithShowAsItsDefault)
 {
     Rig rig;
-    using juce::ModifierKeys;
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    juce::String defaultItem;
+    const auto menus =
+        rightClick(rig.icon,
+                   [&](HWND window)
+                   {
+                       const auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+                       const auto item = GetMenuDefaultItem(menu, TRUE, 0);
+                       wchar_t text[32]{};
+                       if (item != static_cast<UINT>(-1))
+                           GetMenuStringW(menu, item, text, 32, MF_BYPOSITION);
+                       defaultItem = juce::String(text) + " at " + juce::String(static_cast<int>(item));
+                       EndMenu();
+                   });
+    ASSERT_EQ(menus, 1u);
+    EXPECT_EQ(defaultItem, "Show at 0");
+    const auto& menu = tracking.firstMenu;
+    EXPECT_TRUE(std::abs(menu.left - pointer.x) <= 2 || std::abs(menu.right - pointer.x) <= 2)
+        << "menu from x " << menu.left << " to " << menu.right << ", pointer at " << pointer.x;
+    EXPECT_TRUE(std::abs(menu.top - pointer.y) <= 2 || std::abs(menu.bottom - pointer.y) <= 2)
+        << "menu from y " << menu.top << " to " << menu.bottom << ", pointer at " << pointer.y;
+
+    // A release whose press was not on the icon opens nothing.
+    EXPECT_EQ(tracked([&] { tray(rig.icon, {WM_RBUTTONUP}); }, dismiss), 0u);
+
+    // A click on the icon while its menu is up opens no second one.
+    EXPECT_EQ(rightClick(rig.icon,
+                         [&](HWND)
+                         {
+                             tray(rig.icon, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+                             EndMenu();
+                         }),
+              1u);
+
+    // With shift held, a right click is not the menu's.
+    {
+        ShiftHeld shift;
+        EXPECT_EQ(rightClick(rig.icon, dismiss), 0u);
+    }
+    EXPECT_EQ(rightClick(rig.icon, dismiss), 1u);
+}
+
+TEST(TrayMenuOnWindows, LeftClickOrDoubleClickShowsThePanelWithoutAMenu)
+{
+    Rig rig;
     struct Case
     {
         const char* what;
-        int flags;
-        size_t menus;
+        std::initializer_list<UINT> events;
+        bool shift;
+        bool shows;
     };
     for (const auto& c :
-         {Case{"left", ModifierKeys::leftButtonModifier, 1},
-          Case{"right", ModifierKeys::rightButtonModifier, 1},
-          Case{"right, left seeming held",
-               ModifierKeys::rightButtonModifier | ModifierKeys::leftButtonModifier, 1},
-          Case{"left, middle seeming held",
-               ModifierKeys::leftButtonModifier | ModifierKeys::middleButtonModifier, 1},
-          Case{"left with shift", ModifierKeys::leftButtonModifier | ModifierKeys::shiftModifier, 0}})
+         {Case{"left click", {WM_LBUTTONDOWN, WM_LBUTTONUP}, false, true},
+          Case{"double-click", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}, false, true},
+          Case{"second click of a double-click alone", {WM_LBUTTONDBLCLK, WM_LBUTTONUP}, false, true},
+          Case{"press let go elsewhere", {WM_LBUTTONDOWN}, false, false},
+          Case{"left click with shift", {WM_LBUTTONDOWN, WM_LBUTTONUP}, true, false},
+          Case{"right double-click", {WM_RBUTTONDBLCLK}, false, false}})
     {
         SCOPED_TRACE(c.what);
-        POINT pointer{};
-        GetCursorPos(&pointer);
-        const auto menus = click(rig.icon, c.flags, dismiss);
-        EXPECT_EQ(menus, c.menus);
-        if (menus == 1)
-        {
-            const auto& menu = tracking.firstMenu;
-            EXPECT_TRUE(std::abs(menu.left - pointer.x) <= 2 || std::abs(menu.right - pointer.x) <= 2)
-                << "menu from x " << menu.left << " to " << menu.right << ", pointer at " << pointer.x;
-            EXPECT_TRUE(std::abs(menu.top - pointer.y) <= 2 || std::abs(menu.bottom - pointer.y) <= 2)
-                << "menu from y " << menu.top << " to " << menu.bottom << ", pointer at " << pointer.y;
-        }
+        AppVisibility::hideApplication(rig.window);
+        ASSERT_FALSE(rig.window.isVisible());
+        std::unique_ptr<ShiftHeld> shift;
+        if (c.shift)
+            shift = std::make_unique<ShiftHeld>();
+        EXPECT_EQ(tracked([&] { tray(rig.icon, c.events); }, dismiss), 0u);
+        shift.reset();
+        // The icon shows the panel from within the tray's message.
+        EXPECT_EQ(rig.window.isVisible(), c.shows);
     }
-
-    // A release whose press was not on the icon opens nothing.
-    EXPECT_EQ(tracked([&] { rig.icon.mouseUp(trayEvent(rig.icon, 0)); }, dismiss), 0u);
-
-    // A click on the icon while its menu is up opens no second one.
-    EXPECT_EQ(click(rig.icon, ModifierKeys::leftButtonModifier,
-                    [&](HWND)
-                    {
-                        pressAndRelease(rig.icon, ModifierKeys::leftButtonModifier);
-                        EndMenu();
-                    }),
-              1u);
 }
 
 TEST(TrayMenuOnWindows, ShowBringsThePanelBackAndExitAsksToQuit)
 {
     Rig rig;
-    const auto left = juce::ModifierKeys::leftButtonModifier;
     for (int round = 1; round <= 2; ++round)
     {
         SCOPED_TRACE(round);
         AppVisibility::hideApplication(rig.window);
         ASSERT_FALSE(rig.window.isVisible());
-        ASSERT_EQ(click(rig.icon, left, choose(1)), 1u);
+        ASSERT_EQ(rightClick(rig.icon, choose(1)), 1u);
         EXPECT_TRUE(testsupport::runUntil([&] { return rig.window.isVisible(); }))
             << "Show left the panel hidden";
     }
 
     const int quits = testsupport::quitRequests;
-    ASSERT_EQ(click(rig.icon, left, choose(2)), 1u);
+    ASSERT_EQ(rightClick(rig.icon, choose(2)), 1u);
     EXPECT_TRUE(testsupport::runUntil([&] { return testsupport::quitRequests == quits + 1; }))
         << "Exit did not ask to quit";
 }

@@ -101,6 +101,8 @@ void TrayIcon::setIconImage(const juce::Image& colourImage, const juce::Image& t
     juce::SystemTrayIconComponent::setIconImage(colourImage, templateImage);
 #if JUCE_LINUX || JUCE_BSD
     x11Host->watchForEmbedding();
+#elif JUCE_WINDOWS
+    followTrayMessages();
 #endif
 }
 
@@ -117,29 +119,12 @@ void TrayIcon::paint(juce::Graphics& g)
 }
 #endif
 
-namespace
-{
-// A plain left click opens the menu. On Windows, where users open a tray
-// icon's menu with the right button, a plain right click does too.
-bool opensMenu(const juce::ModifierKeys& mods)
-{
-    const auto flags = mods.getRawFlags();
-#if JUCE_WINDOWS
-    // The tray reports only left and right presses, along with whatever other
-    // button the system believes held. Under Wine that can be one let go over
-    // a menu as it closed, whose release Wine dropped: no reason to ignore
-    // the click.
-    const auto opening = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier;
-    return (flags & ~juce::ModifierKeys::allMouseButtonModifiers) == 0 && (flags & opening) != 0;
-#else
-    return flags == juce::ModifierKeys::leftButtonModifier;
-#endif
-}
-} // namespace
-
+// Windows has a convention of its own (TrayMenu_windows.cpp).
+#if !JUCE_WINDOWS
 void TrayIcon::mouseDown(const juce::MouseEvent& event)
 {
-    if (!opensMenu(event.mods))
+    // A plain left click opens the menu.
+    if (event.mods.getRawFlags() != juce::ModifierKeys::leftButtonModifier)
         return;
 
 #if JUCE_MAC
@@ -149,14 +134,12 @@ void TrayIcon::mouseDown(const juce::MouseEvent& event)
         juce::MenuBarModel::setMacMainMenu(menuBar.get(), nullptr, {});
     }
     showDropdownMenu(trayMenu.menu);
-#elif JUCE_WINDOWS
-    // The menu opens as the button is let go, as the system's own tray menus do.
-    menuPressed = true;
 #else
     // No drop-down from the status item here: the same menu, at the icon.
     trayMenu.menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this));
 #endif
 }
+#endif
 
 void TrayIcon::showMainWindow()
 {

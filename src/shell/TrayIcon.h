@@ -5,7 +5,9 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-// The status-bar icon. A plain left click drops down "Show" and "Exit".
+// The status-bar icon. A plain left click drops down "Show" and "Exit"; on
+// Windows, as its tray utilities do, a left click or a double-click shows
+// the panel and a right click opens the menu, "Show" in bold as its default.
 class TrayIcon : public juce::SystemTrayIconComponent
 {
 public:
@@ -28,8 +30,9 @@ public:
 
     void mouseDown(const juce::MouseEvent& event) override;
 #if JUCE_WINDOWS
-    // The menu opens as a press that asks for it is let go (TrayMenu_windows.cpp).
+    // The click acts as its button is let go (TrayMenu_windows.cpp).
     void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
 #endif
 #if JUCE_LINUX || JUCE_BSD
     void paint(juce::Graphics& g) override;
@@ -71,8 +74,18 @@ public:
 
 private:
 #if JUCE_WINDOWS
-    // A press asked for the menu; its release opens it.
-    bool menuPressed = false;
+    // The button of the press on the icon that is yet to be let go.
+    enum class Press
+    {
+        none,
+        show,
+        menu
+    };
+    Press pressed = Press::none;
+    // Hears which button the tray reports before the framework does, which
+    // passes on whatever other button the system believes held with it.
+    void followTrayMessages();
+    void openMenu();
 
     // Keeps the picture in step with the taskbar's light or dark theme. The
     // system announces a change to top-level windows only, so a hidden one

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Windows panel under Wine on an X server with a window manager: the
-# window maps with its shape; the tray icon shows the emblem, and its menu
-# opens on a left and on a right click and closes when another program is
-# clicked; the close button hides the panel and the menu's "Show" brings it
-# back where it was, round after round; the settings menu switches the Run
-# value on and off; "Exit" ends the program with code 0. The icon's menu is
-# the system's own, an X window of the program as the framework's menus are.
-# The tray is Wine's own notification area, a window as Windows' is: under
-# Wine 8 clicks on an icon docked in an X tray host never reach Wine's icon
-# (tray_docks_under_wine.sh shows the docking).
+# window maps with its shape and its small icon drawn for its size; the
+# tray icon shows the emblem, and its menu opens on a right click and closes
+# when another program is clicked; the close button hides the panel and a
+# left click on the icon, a double-click or the menu's "Show" brings it back
+# where it was; the settings menu switches the Run value on and off; "Exit"
+# ends the program with code 0. The icon's menu is the system's own, an X
+# window of the program as the framework's menus are. The tray is Wine's own
+# notification area, a window as Windows' is: under Wine 8 clicks on an icon
+# docked in an X tray host never reach Wine's icon (tray_docks_under_wine.sh
+# shows the docking).
 #   panel_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 app=$1
@@ -21,6 +22,12 @@ source "$here/../program/lib/tray-menu.bash"
 background='#336699'
 xsetroot -solid "$background"
 start_panel_program "$app"
+# The window's small icon is the program icon's own 16 px image, not its
+# large one shrunk.
+convert "$here/../../img_Source/icons/16x16.png" -depth 8 "rgba:$work/icon16.rgba"
+small_icon() { /usr/bin/python3 "$here/lib/window_icon.py" "$main" "$work/icon16.rgba" 2>&1 | tail -1; }
+[ "$(small_icon)" != none ] && [ "$(small_icon)" -le 2 ] ||
+    fail "the window's 16 px icon is not the program's 16 px image: $(small_icon)"
 icon=""
 find_icon() { icon=$(xdotool search --onlyvisible --name "^Wine System Tray$" 2>/dev/null | head -1); [ -n "$icon" ]; }
 within 10000 find_icon || fail "no tray window with the icon"
@@ -73,31 +80,38 @@ work_elsewhere() {
     sleep 0.2
 }
 
-# --- the icon's menu: on either button, and gone after a click elsewhere
-for button in 1 3; do
-    click_icon click "$button"
-    within 3000 menu_shown || fail "a click of button $button on the icon showed no menu"
+# --- the icon's menu: on the right button, and gone after a click elsewhere
+for round in 1 2; do
+    click_icon click 3
+    within 3000 menu_shown || fail "a right click on the icon showed no menu (round $round)"
     work_elsewhere
-    within 3000 no_menu || fail "the menu stayed after a click elsewhere (button $button)"
+    within 3000 no_menu || fail "the menu stayed after a click elsewhere (round $round)"
 done
 
-# --- the close button hides the panel; the icon's menu still opens, and its
-# "Show" brings the panel back where it was
+# --- the close button hides the panel; a left click on the icon, a
+# double-click and the menu's "Show" each bring it back where it was, with
+# no menu left open
 click_panel() {
     xdotool mousemove --window "$main" "$1" "$2"
     sleep 0.15
     xdotool click 1
 }
 hidden() { ! viewable "$main"; }
-for round in 1 2 3; do
+for how in "left click" "double-click" "Show"; do
     click_panel 466 62
-    within 3000 hidden || fail "the close button did not hide the panel (round $round)"
-    click_icon click 1
-    within 3000 menu_shown || fail "no tray menu to show the panel with (round $round)"
-    choose 1
-    within 3000 viewable "$main" || fail "Show did not bring the panel back (round $round)"
-    within 3000 no_menu || fail "the tray menu stayed after Show was chosen (round $round)"
-    [ "$(position "$main")" = "$x,$y" ] || fail "Show put the panel at $(position "$main"), not $x,$y (round $round)"
+    within 3000 hidden || fail "the close button did not hide the panel (before the $how)"
+    case $how in
+        "left click") click_icon click 1 ;;
+        "double-click") click_icon click --repeat 2 --delay 80 1 ;;
+        Show)
+            click_icon click 3
+            within 3000 menu_shown || fail "no tray menu to show the panel with"
+            choose 1
+            ;;
+    esac
+    within 3000 viewable "$main" || fail "the $how did not bring the panel back"
+    within 3000 no_menu || fail "a menu was open after the $how"
+    [ "$(position "$main")" = "$x,$y" ] || fail "the $how put the panel at $(position "$main"), not $x,$y"
 done
 
 # --- the settings menu's one item switches the Run value on and off; the
@@ -119,7 +133,7 @@ for want in on off on off; do
 done
 
 # --- Exit
-click_icon click 1
+click_icon click 3
 within 3000 menu_shown || fail "no menu to exit with"
 choose 2
 check_exits_cleanly
