@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Under Wine the settings menu's item switches the Run value on every click:
-# fifty rounds of gear, menu and item on a quiet machine, then fifty with two
-# busy loops beside the panel. Half the rounds click the item the moment the
+# rounds of gear, menu and item on a quiet machine, then as many with two
+# busy loops beside the panel. Each round reads the registry through Wine,
+# which takes seconds: the suite runs 10 and 10 (Q5_GEAR_ROUNDS=50 for the
+# long run, about 15 minutes). Half the rounds click the item the moment the
 # menu has its place, as a quick hand does, the others a moment later.
 # A click that the menu did not take leaves the value as it was.
 #   gear_clicks_under_wine.sh <Q5 Control Panel.exe> <build dir>
@@ -45,7 +47,7 @@ click_item_at_once() {
 
 rounds() {
     local lane=$1 want=on round
-    for round in $(seq 1 50); do
+    for round in $(seq 1 "${Q5_GEAR_ROUNDS:-10}"); do
         xdotool mousemove --window "$main" 422 62
         sleep 0.15
         xdotool click 1
