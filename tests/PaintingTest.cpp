@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "panel/MainComponent.h"
+#include "panel/PanelArtwork.h"
 #include "testing/VirtualMidiBus.h"
 
 #include <BinaryData.h>
@@ -129,6 +130,84 @@ TEST(Painting, DrawingsAreStretchedIntoTheirRectanglesAndFollowTheMute)
                 << "mute " << c.hpMuteState << ", scale " << scale;
             EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0)
                 << "mute " << c.hpMuteState << ", scale " << scale << ", repainted";
+        }
+    }
+}
+
+// The body is kept between paints; what is painted from it is the seven
+// ellipses filled in place, at any scale (where a copy would not land pixel
+// for pixel, the ellipses are filled in place).
+TEST(Painting, TheKeptBodyIsTheSevenEllipsesPixelForPixel)
+{
+    Panel rig;
+    auto& panel = *rig.panel;
+    for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
+    {
+        juce::Image expected(juce::Image::ARGB, juce::roundToInt(580 * scale), juce::roundToInt(300 * scale),
+                             true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(expected);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            for (std::size_t i = 0; i < 7; ++i)
+            {
+                g.setColour(panel.bodyColours[i]);
+                g.fillEllipse(panel.bodyEllipses[i].toFloat());
+            }
+            drawStretched(g, BinaryData::svg_Title_svg, BinaryData::svg_Title_svgSize, {338, 86, 108, 40});
+            drawStretched(g, BinaryData::svg_Setting_svg, BinaryData::svg_Setting_svgSize, {414, 55, 17, 15});
+            drawStretched(g, BinaryData::svg_Headset_svg, BinaryData::svg_Headset_svgSize,
+                          {282, 215, 17, 17});
+        }
+        EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0) << "scale " << scale;
+        EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0)
+            << "scale " << scale << ", repainted";
+    }
+
+    // A changed body is painted as it is now, not as it was kept.
+    panel.bodyColours[3] = juce::Colours::red;
+    EXPECT_EQ(paintLayer(panel).getPixelAt(20, 150), juce::Colours::red);
+}
+
+// A picture repainted in part, where it may leave out its see-through cells,
+// paints what drawing the whole picture under the same clip paints, over a
+// backdrop that would show any difference.
+TEST(Painting, APictureRepaintedInPartIsThePictureUnderThatClip)
+{
+    Panel rig;
+    for (auto* picture : {rig.panel->backgroundImage.get(), rig.panel->knobImage.get()})
+    {
+        const auto bounds = picture->getLocalBounds();
+        for (const float scale : {1.0f, 2.0f})
+        {
+            for (const auto& clip : {bounds, bounds.reduced(bounds.getWidth() / 4, bounds.getHeight() / 4),
+                                     juce::Rectangle<int>{100, 100, 40, 40},
+                                     juce::Rectangle<int>{0, 0, 20, 300}, juce::Rectangle<int>{5, 5, 3, 3}})
+            {
+                const auto paintWith = [&](const std::function<void(juce::Graphics&)>& draw)
+                {
+                    juce::Image image(juce::Image::ARGB, juce::roundToInt(bounds.getWidth() * scale),
+                                      juce::roundToInt(bounds.getHeight() * scale), true,
+                                      juce::SoftwareImageType());
+                    juce::Graphics g(image);
+                    g.fillAll(juce::Colour(0xFF336699));
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.reduceClipRegion(clip);
+                    draw(g);
+                    return image;
+                };
+                const auto painted = paintWith([&](juce::Graphics& g) { picture->paint(g); });
+                const auto whole = PanelArtwork::picture(picture == rig.panel->backgroundImage.get()
+                                                             ? PanelArtwork::Picture::background
+                                                             : PanelArtwork::Picture::knobRing,
+                                                         scale);
+                const auto expected = paintWith(
+                    [&](juce::Graphics& g)
+                    {
+                        g.setOpacity(1.0f);
+                        g.drawImage(whole, bounds.toFloat(), picture->getImagePlacement());
+                    });
+                EXPECT_EQ(countDifferences(painted, expected), 0) << clip.toString() << ", scale " << scale;
+            }
         }
     }
 }

@@ -4,7 +4,7 @@
 // cost. The same run measures the floor (the least JUCE program on the same
 // paths), so tools/latency/run.sh can give every figure as a ratio.
 //
-//   q5_latency --subject panel|floor [--events N]
+//   q5_latency --subject panel|floor [--events N] [--only PHASE,PHASE...]
 //
 // Prints one line per figure on standard output; see run.sh.
 
@@ -101,9 +101,9 @@ class Meter
 {
 public:
     Meter(const juce::String& subjectName, Subject subjectToUse, std::shared_ptr<MeterDevice> deviceToUse,
-          int eventsToTake)
+          int eventsToTake, juce::StringArray phasesToRun)
         : name(subjectName), subject(std::move(subjectToUse)), device(std::move(deviceToUse)),
-          events(eventsToTake), probe(subject.window)
+          events(eventsToTake), only(std::move(phasesToRun)), probe(subject.window)
     {
     }
 
@@ -129,16 +129,25 @@ public:
         device->send(levelMessage(130));
         std::this_thread::sleep_for(300ms);
 
-        glassQuiet();
-        glassInFlood();
-        floodEnds(10, 500ms);
-        floodEnds(3, 5000ms);
-        wireDrag();
-        wireClick();
-        wireKey();
-        activityDrag();
-        activityDevice("activity-device-100", 10ms);
-        activityDevice("activity-flood-1000", 1ms);
+        const std::vector<std::pair<const char*, std::function<void()>>> phases{
+            {"glass-quiet", [this] { glassQuiet(); }},
+            {"glass-flood", [this] { glassInFlood(); }},
+            {"flood-end",
+             [this]
+             {
+                 floodEnds(10, 500ms);
+                 floodEnds(3, 5000ms);
+             }},
+            {"wire-drag", [this] { wireDrag(); }},
+            {"wire-click", [this] { wireClick(); }},
+            {"wire-key", [this] { wireKey(); }},
+            {"activity-drag", [this] { activityDrag(); }},
+            {"activity-device-100", [this] { activityDevice("activity-device-100", 10ms); }},
+            {"activity-flood-1000", [this] { activityDevice("activity-flood-1000", 1ms); }},
+        };
+        for (const auto& [phase, function] : phases)
+            if (only.isEmpty() || only.contains(phase))
+                function();
     }
 
 private:
@@ -291,8 +300,17 @@ private:
     }
 
     // A pointer drag of two pixels on the knob, until the level is on the wire.
+    // The device puts the knob in the middle of its travel, for a drag.
+    void centreKnob()
+    {
+        tenths = 130;
+        device->send(levelMessage(tenths));
+        std::this_thread::sleep_for(200ms);
+    }
+
     void wireDrag()
     {
+        centreKnob();
         std::vector<double> values;
         int misses = 0;
         auto point = subject.dragPoint;
@@ -441,6 +459,7 @@ private:
 
     void activityDrag()
     {
+        centreKnob();
         auto point = subject.dragPoint;
         probe.moveTo(point.x, point.y);
         std::this_thread::sleep_for(50ms);
@@ -468,6 +487,7 @@ private:
     Subject subject;
     std::shared_ptr<MeterDevice> device;
     const int events;
+    const juce::StringArray only;
     XProbe probe;
     int tenths = 130;
     int meterThread = 0;
@@ -500,6 +520,9 @@ public:
         const auto subjectName = args.contains("floor") ? juce::String("floor") : juce::String("panel");
         const auto at = args.indexOf("--events");
         const auto events = at >= 0 ? args[at + 1].getIntValue() : 300;
+        const auto onlyAt = args.indexOf("--only");
+        const auto only =
+            onlyAt >= 0 ? juce::StringArray::fromTokens(args[onlyAt + 1], ",", "") : juce::StringArray();
 
         bus.setAnnouncesChanges(true);
         bus.plug(device);
@@ -533,7 +556,7 @@ public:
 
         // Measured once the window is on screen and the program connected.
         meterThread = std::thread(
-            [this, subject, top, dragOn, readout, source, subjectName, events]() mutable
+            [this, subject, top, dragOn, readout, source, subjectName, events, only]() mutable
             {
                 for (int i = 0;
                      i < 200 && !onMessageThread([&] { return top->isShowing() && subject.ready(); }); ++i)
@@ -552,7 +575,7 @@ public:
                         subject.readoutInWindow = readout->getScreenBounds() - origin;
                         return 0;
                     });
-                Meter(subjectName, subject, device, events).run();
+                Meter(subjectName, subject, device, events, only).run();
                 juce::MessageManager::callAsync([] { juce::JUCEApplication::quit(); });
             });
     }

@@ -15,9 +15,11 @@ def by_mapping(pid):
     for line in open("/proc/%s/smaps" % pid):
         fields = line.split()
         if not fields[0].endswith(":"):
-            path = fields[5] if len(fields) > 5 else ""
+            path = " ".join(fields[5:])
             if path == exe:
                 name = "the program's own pages"
+            elif path.startswith("/SYSV"):
+                name = "shared memory (the window's backing image)"
             elif path.startswith("/"):
                 base = os.path.basename(path)
                 if path.startswith("/usr/share/fonts") or base.endswith((".ttf", ".otf", ".pfb")):

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Hand to glass, the panel against its floor in one run:
-#   tools/latency/run.sh [--xvfb] [--events N] [--rounds R] [build dir]
+#   tools/latency/run.sh [--xvfb] [--events N] [--rounds R] [--only PHASES] [build dir]
 # Both programs (build/q5_latency_artefacts/...) run in turns, R rounds
 # (default 1), on an X server whose screen reports 60 Hz (Xorg with the dummy
 # driver, tools/latency/xorg-dummy.conf), with openbox; --xvfb uses Xvfb
 # instead, where the framework paces repaints at 100 Hz as it knows no rate.
 # Prints p50 / p95 / p99 / max per figure and the activity figures, each
-# with the panel's ratio to the floor.
+# with the panel's ratio to the floor. --only runs some of the phases:
+# glass-quiet, glass-flood, flood-end, wire-drag, wire-click, wire-key,
+# activity-drag, activity-device-100, activity-flood-1000.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-xvfb=0 events=300 rounds=1
+xvfb=0 events=300 rounds=1 only=""
 while [ $# -gt 0 ]; do
     case $1 in
         --xvfb) xvfb=1; shift ;;
         --events) events=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
+        --only) only=$2; shift 2 ;;
         *) break ;;
     esac
 done
@@ -39,14 +42,15 @@ measure() {
     for i in $(seq "$rounds"); do
         # The two take turns, so load from elsewhere hits both alike.
         for subject in floor panel; do
-            "$meter" --subject "$subject" --events "$events" 2>>"$work/stderr" | tee -a "$work/out" >&2
+            "$meter" --subject "$subject" --events "$events" ${only:+--only "$only"} 2>>"$work/stderr" |
+                tee -a "$work/out" >&2
         done
     done
 }
 
 if [ "$xvfb" = 1 ]; then
     export -f measure
-    export meter events rounds work
+    export meter events rounds work only
     "$here/../with-display.sh" bash -c measure
 else
     command -v Xorg >/dev/null && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
