@@ -134,40 +134,6 @@ TEST(Painting, DrawingsAreStretchedIntoTheirRectanglesAndFollowTheMute)
     }
 }
 
-// The body is kept between paints; what is painted from it is the seven
-// ellipses filled in place, at any scale (where a copy would not land pixel
-// for pixel, the ellipses are filled in place).
-TEST(Painting, TheKeptBodyIsTheSevenEllipsesPixelForPixel)
-{
-    Panel rig;
-    auto& panel = *rig.panel;
-    for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
-    {
-        juce::Image expected(juce::Image::ARGB, juce::roundToInt(580 * scale), juce::roundToInt(300 * scale),
-                             true, juce::SoftwareImageType());
-        {
-            juce::Graphics g(expected);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            for (std::size_t i = 0; i < 7; ++i)
-            {
-                g.setColour(panel.bodyColours[i]);
-                g.fillEllipse(panel.bodyEllipses[i].toFloat());
-            }
-            drawStretched(g, BinaryData::svg_Title_svg, BinaryData::svg_Title_svgSize, {338, 86, 108, 40});
-            drawStretched(g, BinaryData::svg_Setting_svg, BinaryData::svg_Setting_svgSize, {414, 55, 17, 15});
-            drawStretched(g, BinaryData::svg_Headset_svg, BinaryData::svg_Headset_svgSize,
-                          {282, 215, 17, 17});
-        }
-        EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0) << "scale " << scale;
-        EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0)
-            << "scale " << scale << ", repainted";
-    }
-
-    // A changed body is painted as it is now, not as it was kept.
-    panel.bodyColours[3] = juce::Colours::red;
-    EXPECT_EQ(paintLayer(panel).getPixelAt(20, 150), juce::Colours::red);
-}
-
 // A picture repainted in part, where it may leave out its see-through cells,
 // paints what drawing the whole picture under the same clip paints, over a
 // backdrop that would show any difference.

@@ -66,16 +66,6 @@ public:
     std::vector<juce::Colour> bodyColours;
     std::vector<juce::Rectangle<int>> bodyEllipses;
     std::vector<std::unique_ptr<juce::Drawable>> parsedDrawings; // filled by the first paint
-    // The body as last painted, at the scale it was painted at: a knob turn
-    // repaints the body under the knob dozens of times a second.
-    struct PaintedBody
-    {
-        juce::Image image;
-        float scale = 0.0f;
-        std::vector<juce::Colour> colours;
-        std::vector<juce::Rectangle<int>> ellipses;
-    };
-    PaintedBody paintedBody;
     MidiPortLayer& midiPorts;
     std::unique_ptr<MidiInputPort> midiInput;
     std::unique_ptr<MidiOutputPort> midiOutput;

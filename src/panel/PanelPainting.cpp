@@ -5,7 +5,6 @@
 #include <BinaryData.h>
 
 #include <array>
-#include <cmath>
 
 namespace
 {
@@ -60,50 +59,6 @@ const juce::Drawable& parsed(std::vector<std::unique_ptr<juce::Drawable>>& cache
 
     return *slot;
 }
-constexpr std::size_t bodyParts = 7;
-
-void fillBody(juce::Graphics& g, const std::vector<juce::Colour>& colours,
-              const std::vector<juce::Rectangle<int>>& ellipses)
-{
-    // Same opaque colour each time, so the overlaps merge into one shape.
-    for (std::size_t i = 0; i < bodyParts; ++i)
-    {
-        g.setColour(colours[i]);
-        g.fillEllipse(ellipses[i].toFloat());
-    }
-}
-
-// Seven ellipses cost seven passes over the repainted area; a copy of the
-// body costs one. The panel's layer is painted onto cleared, transparent
-// pixels, where a copy of the body drawn alone is the same pixels as the
-// body drawn in place. Only at a scale whose copy lands pixel for pixel.
-void paintBody(juce::Graphics& g, MainComponent::PaintedBody& painted,
-               const std::vector<juce::Colour>& colours, const std::vector<juce::Rectangle<int>>& ellipses)
-{
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto back = 1.0f / scale;
-    if (back * scale != 1.0f || scale * 580.0f != std::round(scale * 580.0f) ||
-        scale * 300.0f != std::round(scale * 300.0f))
-    {
-        fillBody(g, colours, ellipses);
-        return;
-    }
-
-    if (painted.image.isNull() || painted.scale != scale || painted.colours != colours ||
-        painted.ellipses != ellipses)
-    {
-        painted.image = juce::Image(juce::Image::ARGB, juce::roundToInt(580.0f * scale),
-                                    juce::roundToInt(300.0f * scale), true, juce::SoftwareImageType());
-        juce::Graphics body(painted.image);
-        body.addTransform(juce::AffineTransform::scale(scale));
-        fillBody(body, colours, ellipses);
-        painted.scale = scale;
-        painted.colours = colours;
-        painted.ellipses = ellipses;
-    }
-
-    g.drawImageTransformed(painted.image, juce::AffineTransform::scale(back));
-}
 } // namespace
 
 void MainComponent::paint(juce::Graphics& g)
@@ -111,10 +66,17 @@ void MainComponent::paint(juce::Graphics& g)
     if (auto* editor = gainLabel->getCurrentTextEditor())
         editor->setInputFilter(this, false);
 
+    constexpr std::size_t bodyParts = 7;
+
     if (bodyEllipses.size() < bodyParts || bodyColours.size() < bodyParts)
         return;
 
-    paintBody(g, paintedBody, bodyColours, bodyEllipses);
+    // Same opaque colour each time, so the overlaps merge into one shape.
+    for (std::size_t i = 0; i < bodyParts; ++i)
+    {
+        g.setColour(bodyColours[i]);
+        g.fillEllipse(bodyEllipses[i].toFloat());
+    }
 
     parsed(parsedDrawings, title).draw(g, 1.0f);
     parsed(parsedDrawings, gear).draw(g, 1.0f);
