@@ -18,6 +18,7 @@
 #include "shell/MainWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -121,7 +122,10 @@ public:
                          {
                              const auto* display =
                                  juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-                             return display != nullptr ? display->verticalFrequencyHz.value_or(0.0) : -1.0;
+                             const auto hz =
+                                 display != nullptr ? display->verticalFrequencyHz.value_or(0.0) : 0.0;
+                             // None reported: the framework then repaints at 100 Hz.
+                             return std::isfinite(hz) && hz > 0.0 ? juce::String(hz) : juce::String("none");
                          })
                   << std::endl;
 

@@ -104,7 +104,7 @@ def pct(v, p):
 def stats(values):
     return [pct(values, 50), pct(values, 95), pct(values, 99), max(values)] if values else [float("nan")] * 4
 
-print("Refresh rate the framework paces repaints by (Hz): floor %s, panel %s; device flood rate (messages/s): floor %s, panel %s"
+print("Refresh rate the display reports (Hz; none: the framework repaints at 100 Hz): floor %s, panel %s; device flood rate (messages/s): floor %s, panel %s"
       % (refresh.get("floor"), refresh.get("panel"), "/".join(rate.get("floor", [])), "/".join(rate.get("panel", []))))
 print()
 print("| figure (ms) | floor p50 / p95 / p99 / max (n, misses) | panel p50 / p95 / p99 / max (n, misses) | p99 panel - floor | p99 ratio |")
