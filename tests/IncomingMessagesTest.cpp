@@ -123,6 +123,64 @@ TEST_F(Incoming, MessagesAreAppliedInArrivalOrder)
     EXPECT_EQ(rig.panel->gainLabel->getText(), "20");
 }
 
+// A burst that arrives while the message thread is busy (here: with this
+// test) is applied in one go: every message goes into the blocks in arrival
+// order, and the controls show the last level and source that were taken over.
+TEST_F(Incoming, ABurstShowsItsLastValuesAndTakesEveryMessageOverInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::MidiMessage> burst;
+        double knob;
+        juce::String readout;
+        bool inst;
+        q5::LevelBlock level;
+        q5::SourceBlock source;
+    };
+    const Case cases[]{
+        {"two of each kind, then a level too short to apply",
+         {sysex({0x7D, 0x01, 0x02, 0x22, 0x00, 0x06, 0x00, 0x10, 0x01, 0x02, 0x03, 0x04}),
+          sysex({0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00}),
+          VirtualQ5::levelMessage(123, 45, 67),
+          sysex({0x7D, 0x01, 0x02, 0x21, 0x00, 0x05, 0x01, 0x00, 0x01, 0x09, 0x0A}),
+          sysex({0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x7F})},
+         12.3,
+         "12.3",
+         true,
+         {0x00, 0x30, 0x13, 0x22, 0x00, 0x06, 0x00, 0x7B, 0x00, 0x2D, 0x00, 0x43},
+         {0x7D, 0x01, 0x02, 0x21, 0x00, 0x05, 0x01, 0x00, 0x01, 0x09, 0x0A}},
+        {"the level last, after a source, a short source and a note",
+         {VirtualQ5::levelMessage(50, 1, 2),
+          sysex({0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00}),
+          sysex({0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x01}), juce::MidiMessage::noteOn(1, 60, 0.5f),
+          sysex({0x7D, 0x01, 0x02, 0x22, 0x00, 0x06, 0x01, 0x7A, 0x00, 0x00, 0x00, 0x00})},
+         25.0,
+         "25",
+         false,
+         {0x7D, 0x01, 0x02, 0x22, 0x00, 0x06, 0x01, 0x7A, 0x00, 0x00, 0x00, 0x00},
+         {0x00, 0x30, 0x13, 0x21, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00}},
+    };
+
+    auto& panel = *rig.panel;
+    for (const auto& c : cases)
+    {
+        for (const auto& message : c.burst)
+            rig.q5->send(message);
+        // All of it waits for the message thread, which is still here.
+        rig.bus.waitUntilDelivered();
+        testsupport::runFor(10);
+
+        EXPECT_DOUBLE_EQ(panel.gainSlider->getValue(), c.knob) << c.what;
+        EXPECT_EQ(panel.gainLabel->getText(), c.readout) << c.what;
+        EXPECT_EQ(panel.instButton->getToggleState(), c.inst) << c.what;
+        EXPECT_EQ(panel.lineInButton->getToggleState(), !c.inst) << c.what;
+        EXPECT_EQ(panel.parameterBlock, c.level) << c.what;
+        EXPECT_EQ(panel.buttonHandler->sourceBlock, c.source) << c.what;
+    }
+    EXPECT_TRUE(rig.received().empty());
+}
+
 TEST(IncomingTeardown, PanelDestroyedWhileTheDeviceFloodsIt)
 {
     for (int round = 0; round < 10; ++round)

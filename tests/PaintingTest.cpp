@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "panel/MainComponent.h"
+#include "panel/PanelArtwork.h"
 #include "testing/VirtualMidiBus.h"
 
 #include <BinaryData.h>
@@ -129,6 +130,50 @@ TEST(Painting, DrawingsAreStretchedIntoTheirRectanglesAndFollowTheMute)
                 << "mute " << c.hpMuteState << ", scale " << scale;
             EXPECT_EQ(countDifferences(paintLayer(panel, scale), expected), 0)
                 << "mute " << c.hpMuteState << ", scale " << scale << ", repainted";
+        }
+    }
+}
+
+// A picture repainted in part, where it may leave out its see-through cells,
+// paints what drawing the whole picture under the same clip paints, over a
+// backdrop that would show any difference.
+TEST(Painting, APictureRepaintedInPartIsThePictureUnderThatClip)
+{
+    Panel rig;
+    for (auto* picture : {rig.panel->backgroundImage.get(), rig.panel->knobImage.get()})
+    {
+        const auto bounds = picture->getLocalBounds();
+        for (const float scale : {1.0f, 2.0f})
+        {
+            for (const auto& clip : {bounds, bounds.reduced(bounds.getWidth() / 4, bounds.getHeight() / 4),
+                                     juce::Rectangle<int>{100, 100, 40, 40},
+                                     juce::Rectangle<int>{0, 0, 20, 300}, juce::Rectangle<int>{5, 5, 3, 3}})
+            {
+                const auto paintWith = [&](const std::function<void(juce::Graphics&)>& draw)
+                {
+                    juce::Image image(juce::Image::ARGB, juce::roundToInt(bounds.getWidth() * scale),
+                                      juce::roundToInt(bounds.getHeight() * scale), true,
+                                      juce::SoftwareImageType());
+                    juce::Graphics g(image);
+                    g.fillAll(juce::Colour(0xFF336699));
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.reduceClipRegion(clip);
+                    draw(g);
+                    return image;
+                };
+                const auto painted = paintWith([&](juce::Graphics& g) { picture->paint(g); });
+                const auto whole = PanelArtwork::picture(picture == rig.panel->backgroundImage.get()
+                                                             ? PanelArtwork::Picture::background
+                                                             : PanelArtwork::Picture::knobRing,
+                                                         scale);
+                const auto expected = paintWith(
+                    [&](juce::Graphics& g)
+                    {
+                        g.setOpacity(1.0f);
+                        g.drawImage(whole, bounds.toFloat(), picture->getImagePlacement());
+                    });
+                EXPECT_EQ(countDifferences(painted, expected), 0) << clip.toString() << ", scale " << scale;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Receives the device's messages on the MIDI service's thread and applies them
@@ -33,7 +34,16 @@ public:
     std::atomic<bool> enabled{false};
 
 private:
+    // What a batch of messages leaves on the controls.
+    struct Shown
+    {
+        std::optional<double> level;
+        std::optional<bool> inst;
+    };
+
     void handleAsyncUpdate() override;
+    void takeOver(const std::uint8_t* data, int size, Shown& shown);
+    void show(const Shown& shown);
 
     std::mutex queueLock;
     std::vector<std::uint8_t> queue;    // [size as 4 bytes][data bytes]...

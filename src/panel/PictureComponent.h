@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // One of the large pictures. Each paint takes the version made for the scale
 // it is painted at, so at desktop scales from 1 to 2 the picture is copied
 // pixel for pixel instead of shrunk from the full-size original. getImage()
@@ -17,7 +19,16 @@ public:
 
 private:
     PanelArtwork::Picture which;
+    void findClearCells();
+    // Whether the area (in the painted version's pixels) is see-through.
+    bool isClearWithin(juce::Rectangle<int> area) const;
+
     // The version last painted, kept here so the image cache cannot drop it.
     juce::Image painted;
     float paintedScale = 0.0f;
+    // Per cell of the painted version, whether every pixel in it is fully
+    // transparent: the frame picture is, over the knob and the read-out.
+    static constexpr int cellSize = 16;
+    std::vector<bool> clearCells;
+    int cellColumns = 0;
 };
