@@ -27,7 +27,6 @@ packages=(
     gnome-shell gnome-shell-extension-appindicator kwin-x11 plasma-workspace plasma-desktop dbus-x11 xfce4-panel xfconf
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
     wine wine64 nsis
-    xserver-xorg-core xserver-xorg-video-dummy
 )
 
 if [ "${1:-}" = --program ]; then
