@@ -69,7 +69,7 @@ private:
 
 // An XSETTINGS manager of the test's own, on a connection of its own as a
 // settings daemon is: it owns the selection, publishes integer settings and
-// announces itself on the root as the specification asks.
+// announces itself on the root as the XSETTINGS protocol asks.
 class StandInSettingsManager
 {
 public:

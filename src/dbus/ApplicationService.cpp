@@ -19,7 +19,7 @@ ApplicationService::~ApplicationService() = default;
 
 juce::String ApplicationService::objectPathOf(const juce::String& applicationId)
 {
-    // As the interface's specification makes it: dots become slashes.
+    // The desktop entry's activation convention: dots become slashes.
     return "/" + applicationId.replaceCharacter('.', '/').replaceCharacter('-', '_');
 }
 
