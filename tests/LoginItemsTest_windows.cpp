@@ -22,7 +22,7 @@ protected:
 };
 } // namespace
 
-TEST_F(RunKeyValue, AddWritesTheQuotedPathAndRemoveTakesOnlyThatValue)
+TEST_F(RunKeyValue, AddWritesTheQuotedPathWithTheLoginArgumentAndRemoveTakesOnlyThatValue)
 {
     const juce::File program(
         "C:\\Users\\someone\\AppData\\Local\\Programs\\Q5 Control Panel\\Q5 Control Panel.exe");
@@ -31,8 +31,9 @@ TEST_F(RunKeyValue, AddWritesTheQuotedPathAndRemoveTakesOnlyThatValue)
 
     LoginItems::RunKey::addApplication(program, name);
     EXPECT_TRUE(LoginItems::RunKey::isApplicationRegistered(name));
-    EXPECT_EQ(juce::WindowsRegistry::getValue(LoginItems::RunKey::valuePath(name)),
-              "\"C:\\Users\\someone\\AppData\\Local\\Programs\\Q5 Control Panel\\Q5 Control Panel.exe\"");
+    EXPECT_EQ(
+        juce::WindowsRegistry::getValue(LoginItems::RunKey::valuePath(name)),
+        "\"C:\\Users\\someone\\AppData\\Local\\Programs\\Q5 Control Panel\\Q5 Control Panel.exe\" --login");
 
     // Twice in a row leaves one value, as the menu flipped twice by a quick
     // user would.

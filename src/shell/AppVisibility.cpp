@@ -46,4 +46,11 @@ bool AppVisibility::isApplicationHidden()
     return hidden;
 }
 
+void AppVisibility::startHidden(juce::ResizableWindow& mainWindow)
+{
+    // Never mapped, so no taskbar button or frame flashes up first.
+    hiddenWindows().add(&mainWindow);
+    hidden = true;
+}
+
 #endif

@@ -9,4 +9,7 @@ namespace AppVisibility
 void hideApplication(juce::ResizableWindow& mainWindow);
 void showApplication(juce::ResizableWindow& mainWindow);
 bool isApplicationHidden();
+// A window set up but never shown, as at a start in the tray: the
+// application counts as hidden, and showing it brings the window up.
+void startHidden(juce::ResizableWindow& mainWindow);
 } // namespace AppVisibility

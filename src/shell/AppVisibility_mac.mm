@@ -16,3 +16,11 @@ bool AppVisibility::isApplicationHidden()
 {
     return [NSApp isHidden];
 }
+
+void AppVisibility::startHidden(juce::ResizableWindow& mainWindow)
+{
+    // Hidden here is the application's state: the window is ordered in, and
+    // the application unhidden brings it up.
+    mainWindow.setVisible(true);
+    [NSApp hide:nil];
+}

@@ -3,6 +3,7 @@
 #include "device/SystemMidiPorts.h"
 #include "panel/PanelArtwork.h"
 #include "shell/DisplayCheck.h"
+#include "shell/LoginItems.h"
 #include "shell/MainWindow.h"
 #include "shell/PanelRecall.h"
 #include "shell/Translation.h"
@@ -34,7 +35,7 @@ bool NewProjectApplication::moreThanOneInstanceAllowed()
     return true;
 }
 
-void NewProjectApplication::initialise(const juce::String&)
+void NewProjectApplication::initialise(const juce::String& commandLine)
 {
     // Without a display (none running, DISPLAY pointing nowhere, or no X11
     // library to reach it) there is no screen to place the window on: say why
@@ -64,7 +65,9 @@ void NewProjectApplication::initialise(const juce::String&)
     // the window is set up.
     PanelArtwork::preload();
     SystemMidiPorts::silenceSystemMidiErrors();
-    mainWindow = std::make_unique<MainWindow>(getApplicationName());
+    const bool startedAtLogin =
+        juce::StringArray::fromTokens(commandLine, true).contains(LoginItems::loginArgument);
+    mainWindow = std::make_unique<MainWindow>(getApplicationName(), startedAtLogin);
     recall = std::make_unique<PanelRecall>(*mainWindow->getContentComponent());
 #if JUCE_LINUX || JUCE_BSD
     accessibility = std::make_unique<q5::dbus::AtspiBridge>(getApplicationName());

@@ -8,6 +8,9 @@ namespace LoginItems
 {
 // The name the login item goes by.
 inline const char* const applicationName = "Q5 Control Panel";
+// Given by a login item that starts the program with arguments: the panel
+// then starts in the tray, as a login item added hidden does.
+inline const char* const loginArgument = "--login";
 
 // The list of the desktop the program runs on. Failures are silent: the
 // query then answers false and a change simply does not happen.
@@ -46,7 +49,7 @@ void removeApplication();
 } // namespace Autostart
 
 // Windows: the current user's Run key, one value per item holding the
-// program's quoted path. Built on Windows only; the value's name is the
+// program's quoted path and the login argument. Built on Windows only; the value's name is the
 // application's, and tests give one of their own.
 namespace RunKey
 {

@@ -8,8 +8,9 @@ juce::String LoginItems::RunKey::valuePath(const juce::String& valueName)
 juce::String LoginItems::RunKey::commandFor(const juce::File& application)
 {
     // Quoted: the install folder has spaces in it, and Windows would
-    // otherwise try to start "C:\Users\...\Q5" first.
-    return application.getFullPathName().quoted();
+    // otherwise try to start "C:\Users\...\Q5" first. The argument starts
+    // the panel in the tray, as tray utilities start at login.
+    return application.getFullPathName().quoted() + " " + loginArgument;
 }
 
 bool LoginItems::RunKey::isApplicationRegistered(const juce::String& valueName)

@@ -1,14 +1,15 @@
 #include "shell/MainWindow.h"
 
 #include "panel/MainComponent.h"
+#include "shell/AppVisibility.h"
 #include "shell/MapWatch.h"
 #include "shell/WindowIcon.h"
 #include "style/LookAndFeel_WindowShape.h"
 
-NewProjectApplication::MainWindow::MainWindow(const juce::String& name)
+NewProjectApplication::MainWindow::MainWindow(const juce::String& name, bool startHidden)
     : DocumentWindow(name, juce::Colours::transparentWhite, DocumentWindow::allButtons, true)
 {
-    setUp([] { return new MainComponent(); });
+    setUp([] { return new MainComponent(); }, startHidden);
 }
 
 NewProjectApplication::MainWindow::MainWindow(const juce::String& name, MidiPortLayer& ports)
@@ -17,7 +18,8 @@ NewProjectApplication::MainWindow::MainWindow(const juce::String& name, MidiPort
     setUp([&ports] { return new MainComponent(ports); });
 }
 
-void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*()>& createPanel)
+void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*()>& createPanel,
+                                              bool startHidden)
 {
     setTitleBarHeight(0);
     setUsingNativeTitleBar(false);
@@ -43,7 +45,11 @@ void NewProjectApplication::MainWindow::setUp(const std::function<MainComponent*
     setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
     centreWithSize(getWidth(), getHeight());
     putIconOnNativeWindow();
-    setVisible(true);
+
+    if (startHidden)
+        AppVisibility::startHidden(*this);
+    else
+        setVisible(true);
 }
 
 void NewProjectApplication::MainWindow::parentHierarchyChanged()

@@ -14,7 +14,9 @@ class MapWatch;
 class NewProjectApplication::MainWindow : public juce::DocumentWindow
 {
 public:
-    explicit MainWindow(const juce::String& name);
+    // Shown at once, or set up hidden for a start in the tray (the tray's
+    // "Show" brings it up).
+    explicit MainWindow(const juce::String& name, bool startHidden = false);
     // The same window on other MIDI ports, which must outlive it.
     MainWindow(const juce::String& name, MidiPortLayer& ports);
     ~MainWindow() override;
@@ -43,7 +45,7 @@ public:
     };
 
 private:
-    void setUp(const std::function<MainComponent*()>& createPanel);
+    void setUp(const std::function<MainComponent*()>& createPanel, bool startHidden = false);
     void putIconOnNativeWindow();
 
     std::unique_ptr<DragWindowListener> dragListener;

@@ -14,25 +14,18 @@ BUILD=$2
 here=$(dirname "$0")
 source "$here/lib/wine.bash"
 source "$here/../program/lib/tray-menu.bash"
+source "$here/lib/menus.bash"
 
 value_name="Q5 Control Panel"
 wine_run reg delete "$run_key" /v "$value_name" /f >/dev/null 2>&1 || true
 start_panel_program "$app"
 icon=none
-expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\""
+expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\" --login"
 run_data() { run_value "$value_name" || true; }
 is_on() { [ "$(run_data)" = "$expected" ]; }
 is_off() { [ -z "$(run_data)" ]; }
 
-# The menu's item: its upper half; the menu is the program's largest window
-# other than the panel (its shadow is made of windows of its own).
-menus() {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-        [ "$w" != "$main" ] && echo "$(($(attr "$w" Width 2>/dev/null || echo 0) * $(attr "$w" Height 2>/dev/null || echo 0))) $w"
-    done 2>/dev/null | sort -rn | cut -d' ' -f2
-    return 0
-}
+# The menu's item: its upper half.
 clicked_at=""
 click_item_at_once() {
     local menu

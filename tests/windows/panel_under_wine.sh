@@ -18,6 +18,7 @@ BUILD=$2
 here=$(dirname "$0")
 source "$here/lib/wine.bash"
 source "$here/../program/lib/tray-menu.bash"
+source "$here/lib/menus.bash"
 
 background='#336699'
 xsetroot -solid "$background"
@@ -44,15 +45,6 @@ icon_colours() {
 }
 emblem_drawn() { [ "$(icon_colours)" -gt 8 ]; }
 within 5000 emblem_drawn || fail "the tray shows $(icon_colours) colours where the icon is: no emblem"
-# The menu's drop shadow is made of windows of its own: the menu is the
-# largest of the program's other windows.
-menus() {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-        [ "$w" != "$main" ] && echo "$(($(attr "$w" Width 2>/dev/null || echo 0) * $(attr "$w" Height 2>/dev/null || echo 0))) $w"
-    done 2>/dev/null | sort -rn | cut -d' ' -f2
-    return 0
-}
 
 # --- the shape: the desktop shows through the corners, the body is drawn
 settled() { [ "$(screen_pixel $((x + 290)) $((y + 150)))" != "$background" ]; }
@@ -115,10 +107,10 @@ for how in "left click" "double-click" "Show"; do
 done
 
 # --- the settings menu's one item switches the Run value on and off; the
-# value holds the program's quoted path
+# value holds the program's quoted path and the login argument
 value_name="Q5 Control Panel"
 wine_run reg delete "$run_key" /v "$value_name" /f >/dev/null 2>&1 || true
-expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\""
+expected="\"$(wine_run winepath -w "$app" 2>/dev/null | tr -d '\r')\" --login"
 run_data() { run_value "$value_name" || true; }
 for want in on off on off; do
     click_panel 422 62
