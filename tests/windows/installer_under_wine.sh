@@ -7,7 +7,8 @@
 # installed programs runs it while the panel runs with its login value on,
 # ends the panel and leaves nothing behind: no files, no Programs folder the
 # installer made, shortcut, entry or Run value, no copy of itself in %TEMP%
-# and nothing to delete at the next start.
+# and nothing to delete at the next start. The same holds for the uninstall
+# with its window, as a person runs it from the list.
 #   installer_under_wine.sh <Q5 Control Panel.exe> <build dir>
 set -euo pipefail
 BUILD=$2
@@ -82,4 +83,33 @@ within 20000 gone || fail "the uninstaller left: $(ls -a "$folder" 2>/dev/null) 
     "$( [ -n "$(entry DisplayName)" ] && echo entry) $(registered && echo "Run value") $(programs_gone || echo "the Programs folder")"
 [ -z "$(leftovers)" ] || fail "the uninstaller left for the next start: $(leftovers)"
 check_exits_cleanly "the uninstaller"
+check_no_faults
+
+# Installed again, then uninstalled as a person does from the list: the
+# uninstall entry's command, its window's "Uninstall" and then "Close"
+# (Return presses the default button). The uninstaller's own file and the
+# folder go as its window closes.
+wine_run "$installer" /S
+within 20000 installed || fail "the second install put no program in $folder"
+entry UninstallString >"$work/uninstall-by-hand.bat"
+wine_run cmd /c "$(wine_run winepath -w "$work/uninstall-by-hand.bat" 2>/dev/null | tr -d '\r')" >/dev/null 2>&1 &
+pid=$!
+pids+=($pid)
+window=""
+find_window() { window=$(xdotool search --onlyvisible --name "^$name Uninstall" 2>/dev/null | head -1); [ -n "$window" ]; }
+within 20000 find_window || fail "the uninstaller showed no window"
+press_return() {
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key Return
+}
+press_return
+files_gone() { [ ! -e "$folder/$name.exe" ] && [ -z "$(entry DisplayName)" ]; }
+within 20000 files_gone || fail "the uninstaller's window did not uninstall on Return"
+# Its last page waits for "Close"; the window may also have closed by itself.
+sleep 1
+if viewable "$window" 2>/dev/null; then press_return; fi
+within 20000 gone || fail "the uninstaller left: $(ls -a "$folder" 2>/dev/null) $( [ -e "$shortcut" ] && echo shortcut)" \
+    "$( [ -n "$(entry DisplayName)" ] && echo entry) $(programs_gone || echo "the Programs folder")"
+[ -z "$(leftovers)" ] || fail "the uninstaller shown left for the next start: $(leftovers)"
+check_exits_cleanly "the uninstaller shown"
 check_no_faults
