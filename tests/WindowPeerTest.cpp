@@ -87,6 +87,43 @@ TEST(WindowPeer, IdleWindowStopsItsRefreshTimerAndStillPaintsAndCallsListeners)
     peer->removeVBlankListener(&counter);
 }
 
+// After a pause the window has nothing left to pace: its next repaint is
+// painted before a timer started with it for half a frame (of the fastest
+// rate the framework paces at, 100 Hz) fires, not a frame later. Timers due
+// together are called in the order they are due, so this holds under load.
+TEST(WindowPeer, TheFirstRepaintAfterAPauseIsPaintedWithoutWaitingAFrame)
+{
+    CountingWindow window;
+    window.setSize(200, 100);
+    window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible(true);
+    ASSERT_TRUE(testsupport::runUntil([&] { return window.paints > 0; }));
+
+    struct HalfFrame final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            paintsWhenDue = window->paints;
+        }
+        CountingWindow* window = nullptr;
+        int paintsWhenDue = -1;
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        // Long enough for the refresh timer to have found nothing to paint.
+        testsupport::runFor(200);
+        const auto before = window.paints;
+        HalfFrame halfFrame;
+        halfFrame.window = &window;
+        window.repaint();
+        halfFrame.startTimer(5);
+        ASSERT_TRUE(testsupport::runUntil([&] { return halfFrame.paintsWhenDue >= 0; }, 1000));
+        EXPECT_GT(halfFrame.paintsWhenDue, before) << "round " << round;
+    }
+}
+
 TEST(LoopTimer, TicksOnTheMessageThreadWithoutTheTimerThreadAndStopsAndRestarts)
 {
     CountingTimer timer;
