@@ -77,7 +77,13 @@ void kova7_button::drawButtonBackground(juce::Graphics& g, juce::Button& button,
     outline.addRoundedRectangle(indentL, indentT, w, h, corner, corner, !(left || top), !(right || top),
                                 !(left || bottom), !(right || bottom));
 
-    g.setColour(base.darker(0.4f).withMultipliedAlpha(1.5f));
+    // The see-through outline of the two over panel art changes no pixel;
+    // stroked anyway it would cost a share of every knob turn's repaint.
+    const auto colour = base.darker(0.4f).withMultipliedAlpha(1.5f);
+    if (colour.isTransparent())
+        return;
+
+    g.setColour(colour);
     g.strokePath(outline, juce::PathStrokeType(thickness));
 }
 
