@@ -25,13 +25,6 @@ find_icon() { icon=$(windows_of_width 22 | head -1); [ -n "$icon" ] && viewable 
 within 10000 find_icon || fail "no tray icon on screen"
 # The panel is set up before the icon; a late map would show within this.
 sleep 1.5
-shown_panels() {
-    local w
-    for w in $(windows_of_width 580); do
-        viewable "$w" && echo "$w"
-    done
-    return 0
-}
 [ -z "$(shown_panels)" ] || fail "the start with --login showed the panel ($(seen "$(shown_panels | head -1)"))"
 
 show_menu

@@ -33,14 +33,7 @@ within 10000 emblem_drawn || fail "the tray shows $(icon_colours) colours where 
 # The panel is set up by the time the icon is drawn; give a late map time to
 # show, then none of the program's windows of the panel's size is on screen.
 sleep 2
-panels_shown() {
-    local w
-    for w in $(windows_of_width 580); do
-        viewable "$w" && echo "$w"
-    done
-    return 0
-}
-[ -z "$(panels_shown)" ] || fail "the start at login showed the panel ($(seen "$(panels_shown | head -1)"))"
+[ -z "$(shown_panels)" ] || fail "the start at login showed the panel ($(seen "$(shown_panels | head -1)"))"
 kill -0 "$pid" 2>/dev/null || fail "the start at login ended"
 
 click_icon() {
@@ -49,7 +42,7 @@ click_icon() {
     xdotool "$@"
 }
 click_icon click 1
-find_main() { main=$(panels_shown | head -1) && [ -n "$main" ]; }
+find_main() { main=$(shown_panels | head -1) && [ -n "$main" ]; }
 within 5000 find_main || fail "a left click on the icon did not show the panel"
 
 # Centred on the screen, as a plain start places it.

@@ -10,6 +10,15 @@ windows_of_width() {
     done
 }
 
+# The program's panel windows that are on screen.
+shown_panels() {
+    local w
+    for w in $(windows_of_width 580); do
+        viewable "$w" && echo "$w"
+    done
+    return 0
+}
+
 # The program's mapped windows other than the panel and the icon: its menus.
 menus() {
     local w
