@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 const juce::Colour body{0xFF1D1D1D};
@@ -39,13 +41,6 @@ int countDifferences(const juce::Image& a, const juce::Image& b)
             if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
                 ++differences;
     return differences;
-}
-
-bool nearlySame(juce::Colour a, juce::Colour b)
-{
-    const auto close = [](juce::uint8 p, juce::uint8 q) { return std::abs(int(p) - int(q)) <= 2; };
-    return a.getAlpha() == b.getAlpha() && close(a.getRed(), b.getRed()) &&
-           close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
 }
 
 bool isBlank(const juce::Image& image)
@@ -97,57 +92,70 @@ TEST(Painting, BodyIsOneIrregularOvalWithNothingAroundIt)
 }
 
 // A repaint of part of the panel, such as a knob turn's, paints there what
-// the seven ellipses and the drawings paint under that clip: deep inside the
-// body, at its edges and in the corners, at the scales the desktop gives.
-// Where outlines cross inside the body, the framework's blending of the one
-// colour over itself rounds by a level for each outline crossing there: the
-// same alpha and at most two levels apart is the same picture.
-TEST(Painting, TheLayerRepaintedInPartIsTheBodyAndDrawingsUnderThatClip)
+// the body as one shape and the drawings paint, pixel for pixel, at the
+// scales the desktop gives: deep inside the body what the whole layer shows
+// (the framework's own fill of a shape under a clip leaves the clip's last
+// column slightly see-through), near the edges and in the corners what the
+// shape paints under the same clip.
+TEST(Painting, TheLayerRepaintedInPartIsTheBodyAndDrawingsThere)
 {
     Panel rig;
     auto& panel = *rig.panel;
+    const auto paintWith = [](float scale, std::optional<juce::Rectangle<int>> clip,
+                              const std::function<void(juce::Graphics&)>& draw)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(580 * scale), juce::roundToInt(300 * scale),
+                          true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        if (clip)
+            g.reduceClipRegion(*clip);
+        draw(g);
+        return image;
+    };
+    const auto bodyAndDrawings = [&](juce::Graphics& g)
+    {
+        juce::Path shape;
+        for (const auto& ellipse : panel.bodyEllipses)
+            shape.addEllipse(ellipse.toFloat());
+        g.setColour(body);
+        g.fillPath(shape);
+        drawStretched(g, BinaryData::svg_Title_svg, BinaryData::svg_Title_svgSize, {338, 86, 108, 40});
+        drawStretched(g, BinaryData::svg_Setting_svg, BinaryData::svg_Setting_svgSize, {414, 55, 17, 15});
+        drawStretched(g, BinaryData::svg_Headset_svg, BinaryData::svg_Headset_svgSize, {282, 215, 17, 17});
+    };
+
+    struct Case
+    {
+        juce::Rectangle<int> clip;
+        bool deepInside;
+    };
+    // Even coordinates, so that every clip is whole pixels at 1.5 too. The
+    // knob's area stops short of the headphones, which the same fill under a
+    // clip would cut.
     for (const float scale : {1.0f, 1.5f, 2.0f})
     {
-        // Even coordinates, so that every clip is whole pixels at 1.5 too.
-        for (const auto& clip :
-             {juce::Rectangle<int>{120, 64, 172, 176}, juce::Rectangle<int>{146, 120, 120, 60},
-              juce::Rectangle<int>{60, 14, 460, 10}, juce::Rectangle<int>{10, 130, 30, 40},
-              juce::Rectangle<int>{12, 140, 8, 20}, juce::Rectangle<int>{280, 8, 20, 6},
-              juce::Rectangle<int>{540, 120, 40, 60}, juce::Rectangle<int>{0, 0, 40, 40},
-              juce::Rectangle<int>{270, 200, 40, 40}, juce::Rectangle<int>{0, 0, 580, 300}})
+        const auto whole = paintWith(scale, std::nullopt, bodyAndDrawings);
+        for (const auto& c :
+             {Case{{120, 64, 160, 176}, true}, Case{{146, 120, 120, 60}, true},
+              Case{{270, 200, 40, 40}, true}, Case{{60, 14, 460, 10}, false}, Case{{10, 130, 30, 40}, false},
+              Case{{12, 140, 8, 20}, false}, Case{{280, 8, 20, 6}, false}, Case{{540, 120, 40, 60}, false},
+              Case{{0, 0, 40, 40}, false}, Case{{0, 0, 580, 300}, false}})
         {
-            const auto paintWith = [&](const std::function<void(juce::Graphics&)>& draw)
-            {
-                juce::Image image(juce::Image::ARGB, juce::roundToInt(580 * scale),
-                                  juce::roundToInt(300 * scale), true, juce::SoftwareImageType());
-                juce::Graphics g(image);
-                g.addTransform(juce::AffineTransform::scale(scale));
-                g.reduceClipRegion(clip);
-                draw(g);
-                return image;
-            };
-            const auto part = paintWith([&](juce::Graphics& g) { panel.paint(g); });
-            const auto expected = paintWith(
-                [&](juce::Graphics& g)
-                {
-                    for (std::size_t i = 0; i < 7; ++i)
-                    {
-                        g.setColour(panel.bodyColours[i]);
-                        g.fillEllipse(panel.bodyEllipses[i].toFloat());
-                    }
-                    drawStretched(g, BinaryData::svg_Title_svg, BinaryData::svg_Title_svgSize,
-                                  {338, 86, 108, 40});
-                    drawStretched(g, BinaryData::svg_Setting_svg, BinaryData::svg_Setting_svgSize,
-                                  {414, 55, 17, 15});
-                    drawStretched(g, BinaryData::svg_Headset_svg, BinaryData::svg_Headset_svgSize,
-                                  {282, 215, 17, 17});
-                });
+            const auto part = paintWith(scale, c.clip, [&](juce::Graphics& g) { panel.paint(g); });
+            const auto sameClip = paintWith(scale, c.clip, bodyAndDrawings);
+            const auto inside = (c.clip.toFloat() * scale).toNearestInt();
 
             int wrong = 0;
             for (int y = 0; y < part.getHeight(); ++y)
                 for (int x = 0; x < part.getWidth(); ++x)
-                    wrong += nearlySame(part.getPixelAt(x, y), expected.getPixelAt(x, y)) ? 0 : 1;
-            EXPECT_EQ(wrong, 0) << clip.toString() << ", scale " << scale;
+                {
+                    const auto expected = !c.deepInside           ? sameClip.getPixelAt(x, y)
+                                          : inside.contains(x, y) ? whole.getPixelAt(x, y)
+                                                                  : juce::Colour();
+                    wrong += part.getPixelAt(x, y) != expected ? 1 : 0;
+                }
+            EXPECT_EQ(wrong, 0) << c.clip.toString() << ", scale " << scale;
         }
     }
 }

@@ -136,6 +136,18 @@ void MainComponent::paint(juce::Graphics& g)
         g.setColour(bodyColours[0]);
         g.fillRect(clip);
     }
+    else if (oneOpaqueColour)
+    {
+        // One shape: filled one by one, the ellipses' edges would blend the
+        // colour over itself where they cross inside the body, a level or two
+        // darker, and differently for each clip.
+        juce::Path body;
+        for (std::size_t i = 0; i < bodyParts; ++i)
+            body.addEllipse(bodyEllipses[i].toFloat());
+
+        g.setColour(bodyColours[0]);
+        g.fillPath(body);
+    }
     else
     {
         // Same opaque colour each time, so the overlaps merge into one shape.
