@@ -31,11 +31,12 @@ Floor::Floor(MidiPortLayer& ports)
     addAndMakeVisible(source);
     setSize(580, 300);
 
+    // The system's ports carry more in their names ("Velmora Q5 MIDI 1").
     for (const auto& device : ports.getInputDevices())
-        if (device.name == "Velmora Q5")
+        if (device.name.contains("Velmora Q5"))
             input = ports.openInput(device.identifier, this);
     for (const auto& device : ports.getOutputDevices())
-        if (device.name == "Velmora Q5")
+        if (device.name.contains("Velmora Q5"))
             output = ports.openOutput(device.identifier);
     if (input != nullptr)
         input->start();

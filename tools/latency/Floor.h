@@ -23,6 +23,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
+    // Whether the device's ports were there to open.
+    bool isConnected() const { return input != nullptr && output != nullptr; }
 
     juce::Slider knob;
     juce::Label readout;

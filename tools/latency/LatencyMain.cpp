@@ -4,7 +4,11 @@
 // cost. The same run measures the floor (the least JUCE program on the same
 // paths), so tools/latency/run.sh can give every figure as a ratio.
 //
-//   q5_latency --subject panel|floor [--events N] [--only PHASE,PHASE...]
+//   q5_latency --subject panel|floor [--events N] [--only PHASE,PHASE...] [--gadget CARD_ID]
+//
+// The device's end is on the in-memory bus, or with --gadget on the raw MIDI
+// port of the USB lane's emulated device, the program then on the system's
+// MIDI ports as it ships.
 //
 // Prints one line per figure on standard output; see run.sh.
 
@@ -14,6 +18,7 @@
 
 #include "dbus/AtspiBridge.h"
 #include "device/Protocol.h"
+#include "device/SystemMidiPorts.h"
 #include "panel/MainComponent.h"
 #include "shell/MainWindow.h"
 
@@ -528,24 +533,38 @@ public:
         const auto only =
             onlyAt >= 0 ? juce::StringArray::fromTokens(args[onlyAt + 1], ",", "") : juce::StringArray();
 
-        bus.setAnnouncesChanges(true);
-        bus.plug(device);
+        const auto gadgetAt = args.indexOf("--gadget");
+        MidiPortLayer* ports = &bus;
+        if (gadgetAt >= 0)
+        {
+            SystemMidiPorts::silenceSystemMidiErrors();
+            device = std::make_shared<GadgetMeterDevice>(args[gadgetAt + 1].toStdString());
+            ports = &SystemMidiPorts::instance();
+        }
+        else
+        {
+            auto onBus = std::make_shared<BusMeterDevice>();
+            bus.setAnnouncesChanges(true);
+            bus.plug(onBus);
+            busDevice = onBus;
+            device = onBus;
+        }
 
         Subject subject;
         juce::Component *readout = nullptr, *source = nullptr, *dragOn = nullptr;
         if (subjectName == "floor")
         {
-            window = std::make_unique<FloorWindow>(bus);
+            window = std::make_unique<FloorWindow>(*ports);
             auto* floor = dynamic_cast<Floor*>(window->getContentComponent());
             dragOn = &floor->knob;
             readout = &floor->readout;
             source = &floor->source;
             subject.readoutText = [floor] { return floor->readout.getText(); };
-            subject.ready = [] { return true; };
+            subject.ready = [floor] { return floor->isConnected(); };
         }
         else
         {
-            window = std::make_unique<NewProjectApplication::MainWindow>(getApplicationName(), bus);
+            window = std::make_unique<NewProjectApplication::MainWindow>(getApplicationName(), *ports);
             // As the program runs: its accessibility bridge follows every change.
             accessibility = std::make_unique<q5::dbus::AtspiBridge>(getApplicationName());
             auto* panel = dynamic_cast<MainComponent*>(window->getContentComponent());
@@ -562,9 +581,21 @@ public:
         meterThread = std::thread(
             [this, subject, top, dragOn, readout, source, subjectName, events, only]() mutable
             {
-                for (int i = 0;
-                     i < 200 && !onMessageThread([&] { return top->isShowing() && subject.ready(); }); ++i)
-                    std::this_thread::sleep_for(50ms);
+                // A minute: the USB lane's emulated guest starts a program slowly.
+                bool ready = false;
+                for (int i = 0; i < 1200 && !ready; ++i)
+                {
+                    ready = onMessageThread([&] { return top->isShowing() && subject.ready(); });
+                    if (!ready)
+                        std::this_thread::sleep_for(50ms);
+                }
+                if (!ready)
+                {
+                    std::cerr << subjectName << " was not on screen and connected within a minute"
+                              << std::endl;
+                    juce::MessageManager::callAsync([] { juce::JUCEApplication::quit(); });
+                    return;
+                }
                 std::this_thread::sleep_for(1500ms);
                 onMessageThread(
                     [&]
@@ -590,14 +621,17 @@ public:
             meterThread.join();
         accessibility = nullptr;
         window = nullptr;
-        bus.unplug(device);
+        if (busDevice != nullptr)
+            bus.unplug(busDevice);
+        device = nullptr;
     }
 
     void systemRequestedQuit() override { quit(); }
 
 private:
     VirtualMidiBus bus;
-    std::shared_ptr<MeterDevice> device = std::make_shared<MeterDevice>();
+    std::shared_ptr<MeterDevice> device;
+    std::shared_ptr<BusMeterDevice> busDevice;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<q5::dbus::AtspiBridge> accessibility;
     std::thread meterThread;

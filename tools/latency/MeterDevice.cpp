@@ -1,5 +1,8 @@
 #include "MeterDevice.h"
 
+#include "../usb-device/GadgetMidiPort.h"
+#include "testing/MidiByteStream.h"
+
 std::size_t MeterDevice::count() const
 {
     const std::lock_guard<std::mutex> guard(mutex);
@@ -27,14 +30,49 @@ bool MeterDevice::waitFor(std::size_t from,
     }
 }
 
-void MeterDevice::handleMessageFromPanel(const juce::MidiMessage& message)
+void MeterDevice::noteArrival(Clock::time_point when, std::vector<std::uint8_t> bytes)
+{
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        arrivals.push_back({when, std::move(bytes)});
+    }
+    arrived.notify_all();
+}
+
+void BusMeterDevice::handleMessageFromPanel(const juce::MidiMessage& message)
 {
     // Timed first: the rest is the meter's own cost.
     const auto now = Clock::now();
     const auto* data = message.getRawData();
+    noteArrival(now, std::vector<std::uint8_t>(data, data + message.getRawDataSize()));
+}
+
+GadgetMeterDevice::GadgetMeterDevice(const std::string& cardId)
+    : port(std::make_unique<GadgetMidiPort>(cardId)), reader([this] { read(); })
+{
+}
+
+GadgetMeterDevice::~GadgetMeterDevice()
+{
+    stopping = true;
+    reader.join();
+}
+
+void GadgetMeterDevice::send(const juce::MidiMessage& message)
+{
+    port->write(message.getRawData(), static_cast<std::size_t>(message.getRawDataSize()));
+}
+
+void GadgetMeterDevice::read()
+{
+    // A message counts as arrived with the read that completes it.
+    Clock::time_point readAt;
+    MidiByteStream stream([&](const MidiByteStream::Bytes& bytes) { noteArrival(readAt, bytes); });
+    while (!stopping)
     {
-        const std::lock_guard<std::mutex> guard(mutex);
-        arrivals.push_back({now, std::vector<std::uint8_t>(data, data + message.getRawDataSize())});
+        const auto bytes = port->read(50);
+        readAt = Clock::now();
+        if (!bytes.empty())
+            stream.feed(bytes.data(), bytes.size());
     }
-    arrived.notify_all();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Hand to glass, the panel against its floor in one run:
-#   tools/latency/run.sh [--xvfb] [--events N] [--rounds R] [--only PHASES] [build dir]
+#   tools/latency/run.sh [--xvfb] [--events N] [--rounds R] [--only PHASES] [--gadget CARD_ID] [build dir]
 # Both programs (build/q5_latency_artefacts/...) run in turns, R rounds
 # (default 1), on an X server whose screen reports 60 Hz (Xorg with the dummy
 # driver, tools/latency/xorg-dummy.conf), with openbox; --xvfb uses Xvfb
@@ -8,16 +8,19 @@
 # Prints p50 / p95 / p99 / max per figure and the activity figures, each
 # with the panel's ratio to the floor. --only runs some of the phases:
 # glass-quiet, glass-flood, flood-end, wire-drag, wire-click, wire-key,
-# activity-drag, activity-device-100, activity-flood-1000.
+# activity-drag, activity-device-100, activity-flood-1000. --gadget puts the
+# device's end on that sound card's raw MIDI port and the programs on the
+# system's MIDI ports: the USB lane's guest (tools/latency/usb.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-xvfb=0 events=300 rounds=1 only=""
+xvfb=0 events=300 rounds=1 only="" gadget=""
 while [ $# -gt 0 ]; do
     case $1 in
         --xvfb) xvfb=1; shift ;;
         --events) events=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
         --only) only=$2; shift 2 ;;
+        --gadget) gadget=$2; shift 2 ;;
         *) break ;;
     esac
 done
@@ -42,7 +45,7 @@ measure() {
     for i in $(seq "$rounds"); do
         # The two take turns, so load from elsewhere hits both alike.
         for subject in floor panel; do
-            "$meter" --subject "$subject" --events "$events" ${only:+--only "$only"} 2>>"$work/stderr" |
+            "$meter" --subject "$subject" --events "$events" ${only:+--only "$only"} ${gadget:+--gadget "$gadget"} 2>>"$work/stderr" |
                 tee -a "$work/out" >&2
         done
     done
@@ -50,7 +53,7 @@ measure() {
 
 if [ "$xvfb" = 1 ]; then
     export -f measure
-    export meter events rounds work only
+    export meter events rounds work only gadget
     "$here/../with-display.sh" bash -c measure
 else
     command -v Xorg >/dev/null && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
@@ -77,6 +80,10 @@ else
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.05
     done
+    # A full look at the outputs: until one, a program that asks for the
+    # current screen resources can find no mode and so no refresh rate (the
+    # guest's first program did).
+    xrandr >/dev/null 2>&1 || true
     measure
 fi
 
