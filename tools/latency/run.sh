@@ -76,14 +76,13 @@ else
     export DISPLAY=$display
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # The framework reads the screen's refresh rate only once the window
+    # manager has published its work area; a program started before that
+    # (the guest's first one was) paces its repaints at 100 Hz instead.
+    for _ in $(seq 600); do
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q "=" && break
         sleep 0.05
     done
-    # A full look at the outputs: until one, a program that asks for the
-    # current screen resources can find no mode and so no refresh rate (the
-    # guest's first program did).
-    xrandr >/dev/null 2>&1 || true
     measure
 fi
 
