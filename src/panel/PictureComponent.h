@@ -20,6 +20,7 @@ public:
 private:
     PanelArtwork::Picture which;
     void findClearCells();
+    void findPieces(int rows);
     // Whether the area (in the painted version's pixels) is see-through.
     bool isClearWithin(juce::Rectangle<int> area) const;
 
@@ -28,7 +29,17 @@ private:
     float paintedScale = 0.0f;
     // Per cell of the painted version, whether every pixel in it is fully
     // transparent: the frame picture is, over the knob and the read-out.
-    static constexpr int cellSize = 16;
+    static constexpr int cellSize = 8;
     std::vector<bool> clearCells;
     int cellColumns = 0;
+
+    // The painted version cut into rectangles of cells that are not clear,
+    // sharing its pixels: at whole-number scales only these are drawn, so
+    // the knob ring's empty middle costs nothing either.
+    struct Piece
+    {
+        juce::Image pixels;
+        juce::Point<int> at;
+    };
+    std::vector<Piece> pieces;
 };
