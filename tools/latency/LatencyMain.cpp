@@ -76,6 +76,7 @@ struct Subject
     juce::Point<int> dragPoint, readoutCentre, sourceCentre; // on the screen
     juce::Rectangle<int> readoutInWindow;
     std::function<juce::String()> readoutText; // message thread
+    std::function<bool()> editing;             // message thread: the read-out's editor is open
     std::function<bool()> ready;               // message thread
 };
 
@@ -388,6 +389,10 @@ private:
                 probe.button(false);
                 std::this_thread::sleep_for(5ms);
             }
+            // Typed only into an open editor: in the emulated guest it can
+            // take longer to open than the keys take to arrive.
+            for (int wait = 0; wait < 100 && !onMessageThread(subject.editing); ++wait)
+                std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(60ms);
             for (auto c : text)
             {
@@ -560,6 +565,7 @@ public:
             readout = &floor->readout;
             source = &floor->source;
             subject.readoutText = [floor] { return floor->readout.getText(); };
+            subject.editing = [floor] { return floor->readout.isBeingEdited(); };
             subject.ready = [floor] { return floor->isConnected(); };
         }
         else
@@ -572,6 +578,7 @@ public:
             readout = panel->gainLabel.get();
             source = panel->instButton.get();
             subject.readoutText = [panel] { return panel->gainLabel->getText(); };
+            subject.editing = [panel] { return panel->gainLabel->isBeingEdited(); };
             subject.ready = [panel]
             { return panel->gainSlider->isEnabled() && !panel->disconnectOverlay->isVisible(); };
         }

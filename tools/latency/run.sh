@@ -126,13 +126,17 @@ for figure in dict.fromkeys(f for f, _ in lat):
     r = s["panel"][2] / s["floor"][2] if s["floor"][2] else float("nan")
     print("| %s | %s | %s | %+.1f | %.2f |" % (figure, cells[0], cells[1], d, r))
 print()
-print("| activity, 10 s | floor frames/s, CPU % | panel frames/s, CPU % | CPU ratio | panel's threads (CPU %) |")
-print("|---|---|---|---|---|")
+# Floor and panel run next to each other in each round, so a round's own
+# ratio leaves out most of what the machine does between rounds.
+print("| activity, 10 s | floor frames/s, CPU % | panel frames/s, CPU % | CPU ratio | CPU ratio per round (median) | panel's threads (CPU %) |")
+print("|---|---|---|---|---|---|")
 for figure in dict.fromkeys(f for f, _ in act):
     row = {}
     for subject in ("floor", "panel"):
         runs = act.get((figure, subject), [])
         row[subject] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs), runs[-1][2]) if runs else (float("nan"),) * 2 + ([],)
     r = row["panel"][1] / row["floor"][1] if row["floor"][1] else float("nan")
-    print("| %s | %.1f, %.1f | %.1f, %.1f | %.2f | %s |" % (figure, row["floor"][0], row["floor"][1], row["panel"][0], row["panel"][1], r, " ".join(row["panel"][2])))
+    rounds = [p[1] / f[1] for f, p in zip(act.get((figure, "floor"), []), act.get((figure, "panel"), [])) if f[1]]
+    per_round = ", ".join("%.2f" % x for x in rounds) + (" (%.2f)" % statistics.median(rounds) if rounds else "")
+    print("| %s | %.1f, %.1f | %.1f, %.1f | %.2f | %s | %s |" % (figure, row["floor"][0], row["floor"][1], row["panel"][0], row["panel"][1], r, per_round, " ".join(row["panel"][2])))
 PY
