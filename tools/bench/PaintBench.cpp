@@ -2,6 +2,7 @@
 // does it: clear the dirty area of the window image, then paint every
 // component over it, clipped to that area.
 
+#include "../latency/Floor.h"
 #include "panel/MainComponent.h"
 #include "testing/VirtualMidiBus.h"
 
@@ -118,6 +119,29 @@ void knobTurnRepaint(benchmark::State& state, Drawings drawings)
     }
 }
 
+// The same turn in the latency meter's floor: a stock slider and label on a
+// plain background, for the ratio of the two paints.
+void floorKnobTurnRepaint(benchmark::State& state)
+{
+    VirtualMidiBus bus;
+    Floor floor(bus);
+    juce::Image image(juce::Image::ARGB, floor.getWidth(), floor.getHeight(), true,
+                      juce::SoftwareImageType());
+    double value = 0.0;
+    for (auto _ : state)
+    {
+        value = value >= 26.0 ? 0.0 : value + 0.1;
+        // Its listener writes the read-out, as the panel's does.
+        floor.knob.setValue(value, juce::sendNotificationSync);
+        const auto area = floor.knob.getBounds();
+        image.clear(area);
+        juce::Graphics g(image);
+        g.reduceClipRegion(area);
+        floor.paintEntireComponent(g, false);
+        benchmark::ClobberMemory();
+    }
+}
+
 bool menuOpenedBefore = false;
 
 // Opens the real settings menu and times its first paint, taken before the
@@ -173,6 +197,7 @@ BENCHMARK_CAPTURE(fullRepaint, scale2FullSizeOriginals, Drawings::parsedOnce, Pi
                   2.0f)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedOnce, Drawings::parsedOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(floorKnobTurnRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(knobTurnRepaint, parsedEveryPaint, Drawings::parsedEveryPaint)
     ->Unit(benchmark::kMicrosecond);
 // The very first paint also renders the menu face's glyphs for the first
