@@ -409,7 +409,12 @@ private:
                     1000ms, arrival))
                 values.push_back(msBetween(pressed, arrival.when));
             else
+            {
                 ++misses;
+                std::cerr << "wire-key miss: typed " << text << ", the read-out shows "
+                          << onMessageThread(subject.readoutText)
+                          << (onMessageThread(subject.editing) ? " (still editing)" : "") << std::endl;
+            }
             probe.key("Return", false);
             // Past the double-click time, so the next two clicks make a new one.
             std::this_thread::sleep_for(450ms);

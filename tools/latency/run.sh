@@ -86,6 +86,8 @@ else
     measure
 fi
 
+# What the meter had to say (misses, a program that never came up).
+cat "$work/stderr" >&2
 python3 - "$work/out" <<'PY'
 import statistics, sys
 lat, act, refresh, rate = {}, {}, {}, {}
