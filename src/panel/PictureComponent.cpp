@@ -63,19 +63,15 @@ void PictureComponent::findClearCells()
 {
     cellColumns = (painted.getWidth() + cellSize - 1) / cellSize;
     const auto rows = (painted.getHeight() + cellSize - 1) / cellSize;
-    clearCells.assign(static_cast<std::size_t>(cellColumns * rows), true);
-    if (!painted.hasAlphaChannel())
+    clearCells.assign(static_cast<std::size_t>(cellColumns * rows), painted.hasAlphaChannel());
+    if (painted.hasAlphaChannel())
     {
-        clearCells.assign(clearCells.size(), false);
-        findPieces(rows);
-        return;
+        const juce::Image::BitmapData pixels(painted, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                    clearCells[static_cast<std::size_t>((y / cellSize) * cellColumns + x / cellSize)] = false;
     }
-
-    const juce::Image::BitmapData pixels(painted, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < painted.getHeight(); ++y)
-        for (int x = 0; x < painted.getWidth(); ++x)
-            if (pixels.getPixelColour(x, y).getAlpha() != 0)
-                clearCells[static_cast<std::size_t>((y / cellSize) * cellColumns + x / cellSize)] = false;
     findPieces(rows);
 }
 
